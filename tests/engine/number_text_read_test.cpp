@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bits.h"
+#include "dentaku/exceptions.h"
+#include "dentaku/number_text.h"
+
+namespace dentaku {
+namespace {
+
+using testing::Bits;
+
+struct ReadCase {
+    const char* text;
+    ReadStatus status;
+    std::uint64_t bits;  // compared only when status is Ok
+    char separator = '.';
+};
+
+constexpr ReadStatus Ok = ReadStatus::Ok;
+constexpr ReadStatus NaN = ReadStatus::NotANumber;
+constexpr ReadStatus Over = ReadStatus::Overflow;
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << '"' << c.text << "\" sep '" << c.separator << '\''; }
+
+class ReadNumberTextTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadNumberTextTest, GivesStatusAndBits) {
+    const ReadCase& c = GetParam();
+    const ReadResult result = ReadNumberText(c.text, c.separator);
+    ASSERT_EQ(result.status, c.status);
+    if (c.status == Ok) {
+        EXPECT_EQ(Bits(result.value), c.bits) << std::hexfloat << result.value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntax, ReadNumberTextTest, ::testing::Values(
+    ReadCase{"", NaN, 0},
+    ReadCase{"   ", NaN, 0},
+    ReadCase{" 12 ", Ok, 0x4028000000000000},
+    ReadCase{"\t12", NaN, 0},               // only byte 32 is a blank
+    ReadCase{"12\t", NaN, 0},
+    ReadCase{"\xE3\x80\x80" "12", NaN, 0},  // full-width space
+    ReadCase{"+5", Ok, 0x4014000000000000},
+    ReadCase{"+", NaN, 0}, ReadCase{"-", NaN, 0}, ReadCase{"--5", NaN, 0},
+    ReadCase{"+-5", NaN, 0}, ReadCase{"5-", NaN, 0}, ReadCase{"- 5", NaN, 0},
+    ReadCase{"1.", Ok, 0x3ff0000000000000},
+    ReadCase{".5", Ok, 0x3fe0000000000000},
+    ReadCase{".", Ok, 0x0000000000000000},  // the separator alone is a mantissa
+    ReadCase{"+.", Ok, 0x0000000000000000},
+    ReadCase{"-.", Ok, 0x8000000000000000},
+    ReadCase{"-0", Ok, 0x8000000000000000},
+    ReadCase{"e5", NaN, 0},
+    ReadCase{".e5", Ok, 0x0000000000000000},
+    ReadCase{"1e", Ok, 0x3ff0000000000000}, ReadCase{"1e+", Ok, 0x3ff0000000000000},
+    ReadCase{"1e-", Ok, 0x3ff0000000000000},
+    ReadCase{"1E5", Ok, 0x40f86a0000000000},
+    ReadCase{"1e0005", Ok, 0x40f86a0000000000},  // leading zeros do not count against the limit
+    ReadCase{"1e 5", NaN, 0}, ReadCase{"1 e5", NaN, 0}, ReadCase{"1e5e5", NaN, 0},
+    ReadCase{"INF", NaN, 0}, ReadCase{"NAN", NaN, 0}, ReadCase{"0x10", NaN, 0},
+    ReadCase{"1,000", NaN, 0}, ReadCase{"1.5.3", NaN, 0},
+    ReadCase{"\xEF\xBC\x91\xEF\xBC\x92", NaN, 0},  // full-width "１２"
+    ReadCase{"50%", NaN, 0},
+    ReadCase{"123.456", Ok, 0x405edd2f1a9fbe77}));
+
+INSTANTIATE_TEST_SUITE_P(Separator, ReadNumberTextTest, ::testing::Values(
+    ReadCase{"1,5", Ok, 0x3ff8000000000000, ','},
+    ReadCase{"1.5", NaN, 0, ','},  // only the separator in force is a point
+    ReadCase{",", Ok, 0x0000000000000000, ','}));
+
+INSTANTIATE_TEST_SUITE_P(Range, ReadNumberTextTest, ::testing::Values(
+    ReadCase{"1e5000", NaN, 0},   // exponent digits stop at 500: a digit is left over
+    ReadCase{"1e-5000", NaN, 0},
+    ReadCase{"1e4999", NaN, 0},   // within the exponent limit, beyond the extended range
+    ReadCase{"1.2e4932", NaN, 0},
+    ReadCase{"1e4932", Over, 0},  // extended, but beyond a double
+    ReadCase{"1e309", Over, 0},
+    ReadCase{"-1e309", Over, 0},
+    ReadCase{"1.7976931348623157e308", Ok, 0x7fefffffffffffff},
+    ReadCase{"1.7976931348623159e308", Over, 0},  // rounds to 2^1024
+    ReadCase{"1e-400", Ok, 0x0000000000000000},
+    ReadCase{"-1e-400", Ok, 0x8000000000000000},
+    ReadCase{"1e-4999", Ok, 0x0000000000000000},
+    ReadCase{"0e4999", Ok, 0x0000000000000000},
+    ReadCase{"1e-310", Ok, 0x000012688b70e62b},  // subnormal, here the nearest
+    ReadCase{"1e-320", Ok, 0x00000000000007e8}));
+
+INSTANTIATE_TEST_SUITE_P(Rounding, ReadNumberTextTest, ::testing::Values(
+    // Nearest is ...922d; the rounded accumulation and division land one ulp above.
+    ReadCase{".4987547648", Ok, 0x3fdfeb991ae2922e},
+    // The largest mantissa kept as a 64-bit integer, and one past it that is
+    // accumulated with a rounding after each step from there on.
+    ReadCase{"12345678901234567890", Ok, 0x43e56a95319d63e1},
+    ReadCase{"123456789012345678901234567", Ok, 0x455987bf7c563caa},
+    ReadCase{"0.1", Ok, 0x3fb999999999999a}));
+
+TEST(ReadNumberText, FractionDigitsBeyondTheExtendedRangeStillFail) {
+    // Its value is 1, but the mantissa 10^4933 leaves the extended range.
+    const std::string text = "1." + std::string(4933, '0');
+    EXPECT_EQ(ReadNumberText(text, '.').status, ReadStatus::NotANumber);
+    EXPECT_EQ(ReadNumberText("1." + std::string(4931, '0'), '.').status, ReadStatus::Ok);
+}
+
+TEST(ReadNumberText, LongRunsOfZerosAndFractionsStayExact) {
+    EXPECT_EQ(Bits(ReadNumberText(std::string(100000, '0') + "7", '.').value), 0x401c000000000000u);
+    // 10^-100000 scales to zero without any factor being applied.
+    EXPECT_EQ(Bits(ReadNumberText("-0." + std::string(100000, '0') + "1", '.').value), 0x8000000000000000u);
+}
+
+TEST(StrToFloat, ConversionErrorQuotesTheWholeTextVerbatim) {
+    for (const std::string text : {"", "   ", "50%", "%s%n", "∞ 計算できません", "1e5000"}) {
+        try {
+            StrToFloat(text, '.');
+            ADD_FAILURE() << "no failure for \"" << text << '"';
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), "'" + text + "' は浮動小数点数ではありません");
+            EXPECT_STREQ(e.ClassName(), "EConvertError");
+        }
+    }
+}
+
+TEST(StrToFloat, OverflowIsAMathError) {
+    try {
+        StrToFloat("1e309", '.');
+        ADD_FAILURE() << "no failure";
+    } catch (const EMathError& e) {
+        EXPECT_STREQ(e.ClassName(), "EOverflow");
+        EXPECT_EQ(e.Message(), "浮動小数点数のオーバーフロー");
+    }
+}
+
+TEST(StrToFloat, TenMegabytesOfDigitsFailWithTheWholeTextQuoted) {
+    const std::string text(10'000'000, '7');
+    try {
+        StrToFloat(text, '.');
+        ADD_FAILURE() << "no failure";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message().size(), text.size() + NotAFloatMessage("").size());
+    }
+}
+
+} // namespace
+} // namespace dentaku

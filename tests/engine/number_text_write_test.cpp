@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "bits.h"
+#include "dentaku/number_text.h"
+#include "powers_of_ten.h"
+
+namespace dentaku {
+namespace {
+
+struct WriteCase {
+    double value;
+    const char* text;
+    char separator = '.';
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << std::hexfloat << c.value << " -> \"" << c.text << '"'; }
+
+class FloatToStrTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(FloatToStrTest, WritesText) {
+    const WriteCase& c = GetParam();
+    EXPECT_EQ(FloatToStr(c.value, c.separator), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FloatToStrTest, ::testing::Values(
+    WriteCase{0x0p+0, "0"},
+    WriteCase{-0x0p+0, "0"},  // no sign on negative zero
+    WriteCase{0x1.9p+6, "100"},
+    WriteCase{-0x1p-1, "-0.5"},
+    WriteCase{0x1.3333333333334p-2, "0.3"},  // 0.1 + 0.2
+    WriteCase{0x1.5555555555555p-2, "0.333333333333333"},
+    WriteCase{0x1.5555555555555p-1, "0.666666666666667"},
+    WriteCase{0x1.c12218377de4p+46, "123456789012345"},  // 15-digit integers in full
+    WriteCase{0x1.18b54f22aebp+50, "1.23456789012346E15"},
+    WriteCase{0x1.c6bf52634p+49, "1E15"},
+    WriteCase{0x1.1c37937e08p+53, "1E16"},
+    WriteCase{0x1p+53, "9.00719925474099E15"},
+    WriteCase{0x1.a36e2eb1c432dp-14, "0.0001"},  // at most three zeros after the point
+    WriteCase{0x1.02e85be180b5bp-13, "0.000123456789012345"},
+    WriteCase{0x1.4f8b588e368f1p-17, "1E-5"},
+    WriteCase{0x1.421f5f40d8376p-23, "1.5E-7"},
+    WriteCase{0x1.ddd4baa009303p+999, "1E301"},
+    WriteCase{0x1.fffffffffffffp+1023, "1.79769313486232E308"},
+    WriteCase{0x0.0000000000001p-1022, "4.94065645841247E-324"},  // 22 characters with a sign
+    WriteCase{-0x0.0000000000001p-1022, "-4.94065645841247E-324"}));
+
+INSTANTIATE_TEST_SUITE_P(Rounding, FloatToStrTest, ::testing::Values(
+    WriteCase{0x1.6bcc41e90002p+46, "100000000000001"},     // a half at the 16th digit rounds away
+    WriteCase{-0x1.6bcc41e90002p+46, "-100000000000001"},
+    WriteCase{0x1.c6bf52633fffcp+49, "1E15"},               // carry into a new digit changes the form
+    WriteCase{0x1.fffffffffffffp-1, "1"},
+    WriteCase{0x1.a36e2eb1c432cp-14, "0.0001"},             // just below 0.0001
+    WriteCase{0x1.a36e2eb1c4325p-14, "9.99999999999999E-5"},
+    // 1791681933.40800499916...: the 18-digit integer ends in ...500, so d16 rounds up.
+    WriteCase{0x1.ab2b9635a1cc1p+30, "1791681933.40801"}));
+
+INSTANTIATE_TEST_SUITE_P(ExponentClamp, FloatToStrTest, ::testing::Values(
+    WriteCase{0x0.012688b70e62bp-1022, "9.99999999999997E-311"},  // a subnormal's own digits
+    // From 2^-877 up to 10^-264 the estimate lies one above the decimal exponent.
+    WriteCase{0x1.00aaa1df116bfp-877, "9.95E-265"},
+    WriteCase{0x1p-877, "9.9241610332961E-265"},
+    WriteCase{0x1p-681, "9.96719495109757E-206"}));
+
+INSTANTIATE_TEST_SUITE_P(Separator, FloatToStrTest, ::testing::Values(
+    WriteCase{0x1.421f5f40d8376p-23, "1,5E-7", ','},
+    WriteCase{0x1.9p+3, "12,5", ','},
+    WriteCase{0x1.a36e2eb1c432dp-14, "0,0001", ','}));
+
+// The writer's grammar: no blank, no "+", no trailing zero after the point,
+// no leading zero in the exponent, a first digit other than 0.
+const std::regex kNumberTextGrammar(R"(-?(0|[1-9][0-9]*)(\.[0-9]*[1-9])?|-?[1-9](\.[0-9]*[1-9])?E-?[1-9][0-9]*)");
+
+TEST(FloatToStr, AroundEveryPowerOfTenTheTextKeepsItsGrammar) {
+    // Where the exponent estimate and the clamp meet, and where the scaled
+    // value must still have 18 digits.
+    for (int k = -323; k <= 308; ++k) {
+        double d = tables::kSmallestDoubleAtLeastPowerOfTen[k - tables::kSmallestDoubleAtLeastPowerOfTenFirst];
+        for (int i = 0; i < 8; ++i) d = std::nextafter(d, 0.0);
+        for (int i = 0; i < 16 && std::isfinite(d); ++i, d = std::nextafter(d, INFINITY)) {
+            const std::string text = FloatToStr(-d, '.');
+            ASSERT_LE(text.size(), kMaxNumberTextLength) << text;
+            ASSERT_TRUE(std::regex_match(text, kNumberTextGrammar)) << std::hexfloat << d << " -> " << text;
+        }
+    }
+}
+
+TEST(FloatToStr, ReadingTheTextBackGivesTheSameText) {
+    // 15 digits pin a double's text: written, read and written again it is stable.
+    for (double d : {0x1.5555555555555p-2, 0x0.0000000000001p-1022, 0x1.ab2b9635a1cc1p+30,
+                     0x1.00aaa1df116bfp-877, -0x1.6bcc41e90002p+46}) {
+        const std::string text = FloatToStr(d, '.');
+        const ReadResult back = ReadNumberText(text, '.');
+        ASSERT_EQ(back.status, ReadStatus::Ok) << text;
+        EXPECT_EQ(FloatToStr(back.value, '.'), text);
+    }
+    // Except at the top: the largest double's text rounds up past it.
+    EXPECT_EQ(ReadNumberText(FloatToStr(0x1.fffffffffffffp+1023, '.'), '.').status, ReadStatus::Overflow);
+}
+
+} // namespace
+} // namespace dentaku
