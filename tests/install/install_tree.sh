@@ -1,0 +1,52 @@
+#!/bin/sh
+# Installs the build into a staging directory (DESTDIR) with prefix /usr and
+# checks the tree: exactly the expected files, all under the prefix, icons of
+# the size their theme folder names, and a program that does not point back
+# into the build tree.
+# Usage: install_tree.sh CMAKE BUILD-DIR STAGE-DIR EXPECTED-FILES
+set -eu
+cmake=$1 build=$2 stage=$3 expected=$4
+prefix=/usr
+
+rm -rf "$stage"
+mkdir -p "$stage"
+DESTDIR=$stage "$cmake" --install "$build" --prefix "$prefix" >"$stage.log" 2>&1 || {
+  cat "$stage.log"; echo "FAIL: cmake --install failed" >&2; exit 1; }
+
+fail=0
+want=$(grep -v '^#' "$expected" | sed "s|^|$prefix/|" | sort)
+
+# What landed in the staging tree, as absolute paths on the target system.
+got=$(cd "$stage" && find . \( -type f -o -type l \) | sed 's|^\.||' | sort)
+if [ "$got" != "$want" ]; then
+  echo "FAIL: the installed files differ from $expected (- wanted, + installed):"
+  printf '%s\n' "$want" >"$stage.want"
+  printf '%s\n' "$got" >"$stage.got"
+  diff -u "$stage.want" "$stage.got" | sed -n '3,$p'
+  fail=1
+fi
+
+# Whatever the install rules wrote must be in the staging tree under the
+# prefix; a path outside it would have been written to the real system.
+while IFS= read -r path; do
+  case "$path" in
+    "$prefix"/*) [ -e "$stage$path" ] || { echo "FAIL: listed but not staged: $path"; fail=1; } ;;
+    *) echo "FAIL: installed outside the prefix: $path"; fail=1 ;;
+  esac
+done <"$build/install_manifest.txt"
+
+for png in "$stage$prefix"/share/icons/hicolor/*/apps/*.png; do
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  w=${size%x*}
+  file -b "$png" | grep -q "^PNG image data, $w x $w," || {
+    echo "FAIL: $png is not a $size PNG: $(file -b "$png")"; fail=1; }
+done
+
+program=$stage$prefix/bin/dentaku
+[ -x "$program" ] || { echo "FAIL: $program is not executable"; fail=1; }
+if readelf -d "$program" | grep -E 'R(UN)?PATH' ; then
+  echo "FAIL: the installed program carries a library search path"; fail=1
+fi
+
+[ "$fail" -eq 0 ] && echo "installed tree OK: $(printf '%s\n' "$got" | wc -l) files under $prefix"
+exit "$fail"
