@@ -8,8 +8,13 @@ cpack=$1 build=$2 out=$3 version=$4 expected=$5
 
 rm -rf "$out"
 mkdir -p "$out"
-(cd "$build" && "$cpack" -G DEB -B "$out") >"$out/cpack.log" 2>&1 || {
-  cat "$out/cpack.log"; echo "FAIL: cpack -G DEB failed"; exit 1; }
+# cpack rewrites the build's install manifest; keep the user's.
+manifest=$build/install_manifest.txt
+[ -f "$manifest" ] && cp -p "$manifest" "$out/manifest.saved"
+status=0
+(cd "$build" && "$cpack" -G DEB -B "$out") >"$out/cpack.log" 2>&1 || status=$?
+if [ -f "$out/manifest.saved" ]; then mv -f "$out/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+[ "$status" -eq 0 ] || { cat "$out/cpack.log"; echo "FAIL: cpack -G DEB failed"; exit 1; }
 arch=$(dpkg --print-architecture)
 deb=$out/dentaku_${version}_${arch}.deb
 [ -f "$deb" ] || { ls "$out"; echo "FAIL: no $deb"; exit 1; }

@@ -10,8 +10,18 @@ prefix=/usr
 
 rm -rf "$stage"
 mkdir -p "$stage"
-DESTDIR=$stage "$cmake" --install "$build" --prefix "$prefix" >"$stage.log" 2>&1 || {
-  cat "$stage.log"; echo "FAIL: cmake --install failed" >&2; exit 1; }
+# The install rewrites the build's manifest; keep the one of the user's own
+# install, which may be used to uninstall it.
+manifest=$build/install_manifest.txt
+saved=$stage.manifest
+rm -f "$saved"
+[ -f "$manifest" ] && cp -p "$manifest" "$saved"
+restore() { if [ -f "$saved" ]; then mv -f "$saved" "$manifest"; else rm -f "$manifest"; fi; }
+status=0
+DESTDIR=$stage "$cmake" --install "$build" --prefix "$prefix" >"$stage.log" 2>&1 || status=$?
+cp "$manifest" "$stage.installed" 2>/dev/null || : >"$stage.installed"
+restore
+[ "$status" -eq 0 ] || { cat "$stage.log"; echo "FAIL: cmake --install failed"; exit 1; }
 
 fail=0
 want=$(grep -v '^#' "$expected" | sed "s|^|$prefix/|" | sort)
@@ -33,7 +43,7 @@ while IFS= read -r path; do
     "$prefix"/*) [ -e "$stage$path" ] || { echo "FAIL: listed but not staged: $path"; fail=1; } ;;
     *) echo "FAIL: installed outside the prefix: $path"; fail=1 ;;
   esac
-done <"$build/install_manifest.txt"
+done <"$stage.installed"
 
 for png in "$stage$prefix"/share/icons/hicolor/*/apps/*.png; do
   size=$(basename "$(dirname "$(dirname "$png")")")
