@@ -1,5 +1,6 @@
 #include "dentaku/number_text.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "dentaku/exceptions.h"
 #include "powers_of_ten.h"
+#include "reading.h"
 #include "scaling.h"
 
 namespace dentaku {
@@ -15,96 +17,144 @@ namespace {
 using detail::ScaleByPowerOfTen;
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr unsigned DigitValue(char c) { return static_cast<unsigned>(c - '0'); }
+// Above 9 for every byte that is not a digit.
+constexpr unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
-// The mantissa N, accumulated digit by digit as N × 10 (rounded) + digit
-// (rounded). While N stays an integer below 2^64 every such step is exact in
-// the extended format, so it is kept in an integer until then; from there on
-// each step is done, and rounded, in extended precision.
-class MantissaAccumulator {
-public:
-    // Returns false once N has left the extended range; it never comes back.
-    bool Add(unsigned digit) {
-        if (!inExtended_) {
-            if (integer_ < kLastExactBeforeTimesTen) {
-                integer_ = integer_ * 10 + digit;
-                return true;
-            }
-            extended_ = static_cast<long double>(integer_);
-            inExtended_ = true;
-        }
-        extended_ *= 10.0L;
-        extended_ += static_cast<long double>(digit);
-        return extended_ <= std::numeric_limits<long double>::max();
-    }
-
-    long double Value() const { return inExtended_ ? extended_ : static_cast<long double>(integer_); }
-
-private:
-    // Below this, N × 10 + 9 still fits in 64 bits.
-    static constexpr std::uint64_t kLastExactBeforeTimesTen = std::numeric_limits<std::uint64_t>::max() / 10;
-    std::uint64_t integer_ = 0;
-    long double extended_ = 0.0L;
-    bool inExtended_ = false;
-};
-
+constexpr ReadResult kNotANumber{ReadStatus::NotANumber, 0.0};
 constexpr int kExponentDigitsWhileBelow = 500;
+constexpr long double kExtendedMax = std::numeric_limits<long double>::max();
 
-} // namespace
+const char* SkipDigits(const char* p, const char* end) {
+    while (p != end && IsDigit(*p)) ++p;
+    return p;
+}
 
-ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
-    constexpr ReadResult kNotANumber{ReadStatus::NotANumber, 0.0};
-    const char* p = text.data();
-    const char* const end = p + text.size();
-
-    while (p != end && *p == ' ') ++p;
-
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-
-    MantissaAccumulator mantissa;
-    const char* const mantissaStart = p;
-    for (; p != end && IsDigit(*p); ++p)
-        if (!mantissa.Add(DigitValue(*p))) return kNotANumber;
-    std::int64_t fractionDigits = 0;
-    if (p != end && *p == decimalSeparator) {
-        ++p;
-        for (; p != end && IsDigit(*p); ++p, ++fractionDigits)
-            if (!mantissa.Add(DigitValue(*p))) return kNotANumber;
-    }
-    if (p == mantissaStart) return kNotANumber;
-
-    int exponent = 0;
+// What follows the mantissa: an optional exponent, then blanks, then the end.
+bool ParseExponentToEnd(const char* p, const char* end, int& exponent) {
+    exponent = 0;
     if (p != end && (*p == 'E' || *p == 'e')) {
         ++p;
-        bool exponentNegative = false;
-        if (p != end && (*p == '+' || *p == '-')) {
-            exponentNegative = *p == '-';
-            ++p;
-        }
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
         // A digit left over here fails below, as it is not a blank.
         for (; p != end && IsDigit(*p) && exponent < kExponentDigitsWhileBelow; ++p)
             exponent = exponent * 10 + static_cast<int>(DigitValue(*p));
-        if (exponentNegative) exponent = -exponent;
+        if (negative) exponent = -exponent;
     }
-
     while (p != end && *p == ' ') ++p;
-    if (p != end) return kNotANumber;
+    return p == end;
+}
 
-    const std::int64_t scale = exponent - fractionDigits;
-    long double value = mantissa.Value();
-    if (value != 0.0L) {
-        value = scale <= detail::kScaleToZero ? 0.0L : ScaleByPowerOfTen(value, static_cast<int>(scale));
-        if (value > std::numeric_limits<long double>::max()) return kNotANumber;
+// N scaled by 10^scale, negated where the text has a "-", rounded to a double.
+ReadResult Finish(long double n, std::int64_t scale, bool negative) {
+    if (n != 0.0L) {
+        n = scale <= detail::kScaleToZero ? 0.0L : ScaleByPowerOfTen(n, static_cast<int>(scale));
+        if (n > kExtendedMax) return kNotANumber;
     }
-    if (negative) value = -value;
-
-    const double rounded = static_cast<double>(value);
+    const double rounded = static_cast<double>(negative ? -n : n);
     if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
     return {ReadStatus::Ok, rounded};
+}
+
+// N × 10 (rounded) + digit (rounded) for each digit. Returns false once N has
+// left the extended range.
+bool AccumulateDigits(const char* p, const char* end, long double& n) {
+    for (; p != end; ++p) {
+        if (n == 0.0L && *p == '0') continue;  // 0 × 10 + 0 stays exactly 0
+        n *= 10.0L;
+        n += static_cast<long double>(DigitValue(*p));
+        if (!(n <= kExtendedMax)) return false;
+    }
+    return true;
+}
+
+constexpr std::uint64_t kExactPowersOfTen[20] = {
+    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
+    1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+    100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+    1000000000000000000ULL, 10000000000000000000ULL};
+
+// Below this, N × 10 + 9 still fits in 64 bits.
+constexpr std::uint64_t kLastExactBeforeTimesTen = std::numeric_limits<std::uint64_t>::max() / 10;
+
+// Takes digits into an integer mantissa; stops at the first non-digit, or
+// where the mantissa would pass 64 bits (then it returns nullptr).
+const char* AccumulateExactly(const char* p, const char* end, std::uint64_t& n) {
+    for (; p != end; ++p) {
+        const unsigned digit = DigitValue(*p);
+        if (digit > 9) break;
+        if (n >= kLastExactBeforeTimesTen) return nullptr;
+        n = n * 10 + digit;
+    }
+    return p;
+}
+
+} // namespace
+
+ReadResult detail::ReadNumberTextReference(std::string_view text, char decimalSeparator) noexcept {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && *p == ' ') ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* const integerDigits = p;
+    const char* const integerEnd = p = SkipDigits(p, end);
+    const char* fractionDigits = p;
+    if (p != end && *p == decimalSeparator) {
+        fractionDigits = ++p;
+        p = SkipDigits(p, end);
+    }
+    const char* const fractionEnd = p;
+    int exponent;
+    if (p == integerDigits || !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
+
+    long double n = 0.0L;
+    if (!AccumulateDigits(integerDigits, integerEnd, n) || !AccumulateDigits(fractionDigits, fractionEnd, n))
+        return kNotANumber;
+    return Finish(n, exponent - (fractionEnd - fractionDigits), negative);
+}
+
+// The common case, a mantissa below 2^64 scaled by one factor, without the
+// extended format where it would change nothing: every accumulation step is
+// exact, so it is done in an integer. Longer mantissas go to the reference,
+// bit for bit the same algorithm.
+ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && *p == ' ') ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+
+    std::uint64_t n = 0;
+    const char* const mantissaStart = p;
+    if ((p = AccumulateExactly(p, end, n)) == nullptr) return detail::ReadNumberTextReference(text, decimalSeparator);
+    std::int64_t fractionDigits = 0;
+    if (p != end && *p == decimalSeparator) {
+        const char* const fractionStart = ++p;
+        if ((p = AccumulateExactly(p, end, n)) == nullptr)
+            return detail::ReadNumberTextReference(text, decimalSeparator);
+        fractionDigits = p - fractionStart;
+    }
+    int exponent;
+    if (p == mantissaStart || !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
+
+    const std::int64_t scale = exponent - fractionDigits;
+    if (scale <= -32 || scale >= 32) return Finish(static_cast<long double>(n), scale, negative);
+
+    // One factor of at most 10^31 keeps any N < 2^64 well inside the double
+    // range. Where the extended product is an integer below 2^64 it is exact,
+    // and one integer conversion rounds it as the extended path would.
+    double value;
+    if (scale == 0) {
+        value = static_cast<double>(n);
+    } else if (scale > 0 && scale < 20 && n <= std::numeric_limits<std::uint64_t>::max() / kExactPowersOfTen[scale]) {
+        value = static_cast<double>(n * kExactPowersOfTen[scale]);
+    } else if (scale > 0) {
+        value = static_cast<double>(static_cast<long double>(n) * tables::kPowersOfTenOnes[scale]);
+    } else {
+        value = static_cast<double>(static_cast<long double>(n) / tables::kPowersOfTenOnes[-scale]);
+    }
+    return {ReadStatus::Ok, negative ? -value : value};
 }
 
 double StrToFloat(std::string_view text, char decimalSeparator) {
@@ -130,25 +180,58 @@ struct Decimal {
     int exponent;
 };
 
-// The estimate ⌊b × 19728 / 65536⌋ + 1 for 2^b <= |d| < 2^(b+1), lowered to
-// the exact decimal exponent where it lies above it.
+// b with 2^b <= |d| < 2^(b+1), subnormals included.
+int BinaryExponent(double magnitude) {
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const auto biased = static_cast<int>(bits >> 52);
+    if (biased != 0) return biased - 1023;
+    return 63 - std::countl_zero(bits) - 1074;
+}
+
+// The estimate ⌊b × 19728 / 65536⌋ + 1, lowered to the exact decimal exponent
+// where it lies above it.
 int DecimalExponent(double magnitude) {
-    const int b = std::ilogb(magnitude);
+    const int b = BinaryExponent(magnitude);
     const int estimate = ((b * 19728) >> 16) + 1;  // arithmetic shift: floor, also for b < 0
     const double tenToEstimateMinusOne =
         tables::kSmallestDoubleAtLeastPowerOfTen[estimate - 1 - tables::kSmallestDoubleAtLeastPowerOfTenFirst];
     return magnitude < tenToEstimateMinusOne ? estimate - 1 : estimate;
 }
 
+// Rounds 0 <= x < 2^64 to an integer, nearest with ties to even: below 2^63,
+// adding 2^63 leaves a unit in the last place of exactly 1.
+long double RoundToInteger(long double x) {
+    constexpr long double kTwoTo63 = 0x1p63L;
+    return x < kTwoTo63 ? (x + kTwoTo63) - kTwoTo63 : x;
+}
+
+// The integer value of 1 <= x < 2^64, an integer, read off its significand
+// (cheaper than a conversion, which changes the x87 rounding mode).
+std::uint64_t IntegerBits(long double x) {
+    std::uint64_t significand;
+    std::uint16_t exponent;
+    static_assert(sizeof(long double) >= 10);
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &x, sizeof bytes);
+    std::memcpy(&significand, bytes, 8);
+    std::memcpy(&exponent, bytes + 8, 2);
+    return significand >> (63 - ((exponent & 0x7fff) - 16383));
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 Decimal ToDecimal(double magnitude) {
     int exponent = DecimalExponent(magnitude);
-    long double scaled = std::nearbyint(ScaleByPowerOfTen(magnitude, 18 - exponent));
+    long double scaled = RoundToInteger(ScaleByPowerOfTen(magnitude, 18 - exponent));
     if (scaled >= kTenTo18) {
-        scaled = std::nearbyint(scaled / 10.0L);
+        scaled = RoundToInteger(scaled / 10.0L);
         ++exponent;
     }
     // 18 digits d1..d18; round at d16, half away from zero.
-    const auto eighteen = static_cast<std::uint64_t>(scaled);
+    const std::uint64_t eighteen = IntegerBits(scaled);
     std::uint64_t fifteen = eighteen / 1000;
     if ((eighteen / 100) % 10 >= 5) {
         ++fifteen;
@@ -159,9 +242,13 @@ Decimal ToDecimal(double magnitude) {
     }
     Decimal decimal{};
     decimal.exponent = exponent;
-    for (int i = 14; i >= 0; --i) {
-        decimal.digits[i] = static_cast<char>('0' + fifteen % 10);
-        fifteen /= 10;
+    decimal.digits[0] = static_cast<char>('0' + fifteen / kTenTo14);
+    fifteen %= kTenTo14;
+    for (int i = 13; i > 0; i -= 2) {
+        const auto pair = static_cast<std::size_t>(fifteen % 100) * 2;
+        fifteen /= 100;
+        decimal.digits[i] = kDigitPairs[pair];
+        decimal.digits[i + 1] = kDigitPairs[pair + 1];
     }
     decimal.count = 15;
     while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;

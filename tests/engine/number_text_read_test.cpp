@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "bits.h"
 #include "dentaku/exceptions.h"
 #include "dentaku/number_text.h"
+#include "reading.h"
 
 namespace dentaku {
 namespace {
@@ -137,6 +139,50 @@ TEST(StrToFloat, TenMegabytesOfDigitsFailWithTheWholeTextQuoted) {
         ADD_FAILURE() << "no failure";
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message().size(), text.size() + NotAFloatMessage("").size());
+    }
+}
+
+} // namespace
+} // namespace dentaku
+
+namespace dentaku {
+namespace {
+
+// Random texts built from the pieces of the syntax, weighted towards the
+// boundaries of the shortcut: 19 and 20 digits, scales near ±32 and ±5120.
+std::string RandomNumberText(std::mt19937_64& rng) {
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    static const char* const kBytes[] = {" ", "+", "-", ".", ",", "e", "E", "0", "9", "x"};
+    std::string text;
+    if (pick(4) == 0) text += std::string(pick(3), ' ');
+    if (pick(3) == 0) text += pick(2) ? "-" : "+";
+    const std::size_t integerDigits = pick(5) == 0 ? 15 + pick(10) : pick(8);
+    for (std::size_t i = 0; i < integerDigits; ++i) text += static_cast<char>('0' + pick(10));
+    if (pick(2)) {
+        text += '.';
+        const std::size_t fractionDigits = pick(5) == 0 ? 15 + pick(30) : pick(8);
+        for (std::size_t i = 0; i < fractionDigits; ++i) text += static_cast<char>('0' + pick(10));
+    }
+    if (pick(2)) {
+        text += pick(2) ? 'e' : 'E';
+        if (pick(2)) text += pick(2) ? "-" : "+";
+        static const int kExponents[] = {0, 5, 12, 19, 20, 27, 28, 31, 32, 33, 300, 308, 309, 324, 330, 4931, 4950, 5119};
+        text += std::to_string(pick(3) == 0 ? static_cast<int>(pick(5000)) : kExponents[pick(std::size(kExponents))]);
+    }
+    if (pick(10) == 0) text.insert(pick(text.size() + 1), kBytes[pick(std::size(kBytes))]);
+    return text;
+}
+
+TEST(ReadNumberText, ShortcutAgreesWithThePlainAlgorithm) {
+    std::mt19937_64 rng(20261218);
+    for (int i = 0; i < 300000; ++i) {
+        const std::string text = RandomNumberText(rng);
+        const ReadResult fast = ReadNumberText(text, '.');
+        const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+        ASSERT_EQ(fast.status, plain.status) << '"' << text << '"';
+        if (fast.status == ReadStatus::Ok) {
+            ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << '"' << text << '"';
+        }
     }
 }
 
