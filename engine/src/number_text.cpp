@@ -59,8 +59,9 @@ ReadResult Finish(long double n, std::int64_t scale, bool negative) {
 // N × 10 (rounded) + digit (rounded) for each digit. Returns false once N has
 // left the extended range.
 bool AccumulateDigits(const char* p, const char* end, long double& n) {
+    if (n == 0.0L)
+        while (p != end && *p == '0') ++p;  // 0 × 10 + 0 stays exactly 0
     for (; p != end; ++p) {
-        if (n == 0.0L && *p == '0') continue;  // 0 × 10 + 0 stays exactly 0
         n *= 10.0L;
         n += static_cast<long double>(DigitValue(*p));
         if (!(n <= kExtendedMax)) return false;
