@@ -1,0 +1,243 @@
+#include "TForm.h"
+
+#include "app_text.h"
+#include "application.h"
+#include "form_resources.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+std::string UpperCase(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+int IntSetting(const QObject* object, const char* name) {
+    return object->property(name).toInt();
+}
+
+// The faces that stand in for a face the system lacks: Debian's Japanese
+// proportional Gothic faces for the one the description names.
+QStringList FontFamilies(const QString& name) {
+    if (name == QStringLiteral("ＭＳ Ｐゴシック"))
+        return {name, QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                QStringLiteral("Noto Sans CJK JP")};
+    return {name};
+}
+
+} // namespace
+
+TForm::TForm(std::string_view className, std::span<const PublishedMethod> methods) {
+    const std::string resourceName = UpperCase(className);
+    const dentaku::app::FormLoader load = dentaku::app::FindFormResource(resourceName);
+    if (load == nullptr) throw EResNotFound(std::string(className) + " リソースが見つかりません");
+    load(this);
+    AdoptControls();
+    ApplyButtonRules();
+    BindEvents(methods);
+    ScaleToScreen();
+    PlaceOnScreen();
+}
+
+QWidget* TForm::FindComponent(const char* name, const QMetaObject& type) const {
+    for (QWidget* control : controls_) {
+        if (control->objectName() == QLatin1String(name) && type.cast(control) != nullptr)
+            return control;
+    }
+    throw dentaku::Exception(std::string(name) + " が見つかりません");
+}
+
+// The description puts its controls straight on the form; they move into a
+// scroll area so that scroll bars appear when the window is smaller than they
+// need, as with an automatically scrolling form.
+void TForm::AdoptControls() {
+    for (QObject* child : children()) {
+        if (auto* control = qobject_cast<QWidget*>(child)) controls_.append(control);
+    }
+    QList<QWidget*> tabOrder;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (controls_.contains(w)) tabOrder.append(w);
+    }
+
+    scroller_ = new QScrollArea(this);
+    scroller_->setObjectName(QStringLiteral("ScrollArea"));
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    scroller_->setWidgetResizable(true);
+    client_ = new QWidget;
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    for (QWidget* control : controls_) control->setParent(client_);
+    scroller_->setWidget(client_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller_);
+
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    if (property("Color").toString() == QStringLiteral("clBtnFace")) {
+        QPalette palette = client_->palette();
+        palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+        client_->setPalette(palette);
+        client_->setAutoFillBackground(true);
+    }
+
+    // A control that takes the focus is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && client_->isAncestorOf(now)) scroller_->ensureWidgetVisible(now, 0, 0);
+    });
+}
+
+void TForm::ApplyButtonRules() {
+    for (QWidget* control : controls_) {
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            // Auto-default: the focused button is drawn as the default one.
+            // Which keys press it is decided in eventFilter, not by Qt.
+            button->setAutoDefault(true);
+            button->setDefault(false);
+            button->installEventFilter(this);
+        }
+    }
+}
+
+void TForm::BindEvents(std::span<const PublishedMethod> methods) {
+    for (QWidget* control : controls_) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        const QString name = control->property("OnClick").toString();
+        if (button == nullptr || name.isEmpty()) continue;
+        const auto method = std::find_if(methods.begin(), methods.end(), [&](const PublishedMethod& m) {
+            return QLatin1String(m.name.data(), static_cast<qsizetype>(m.name.size())) == name;
+        });
+        if (method == methods.end())
+            throw dentaku::Exception(name.toStdString() + " が見つかりません");
+        const Handler call = method->call;
+        // The guard: whatever the handler throws ends at HandleException,
+        // never in Qt's signal code.
+        connect(button, &QAbstractButton::clicked, this, [this, call, button] {
+            Dispatch(this, [&] { call(*this, button); });
+        });
+    }
+}
+
+// Adapts the layout made for PixelsPerInch (96) and TextHeight (12) to this
+// screen: the font follows the resolution, the controls follow the measured
+// height of the text "0" in that font. The window's own frame is not scaled.
+void TForm::ScaleToScreen() {
+    using dentaku::app::MulDiv;
+    const int designPpi = IntSetting(this, "PixelsPerInch");
+    const int designTextHeight = IntSetting(this, "TextHeight");
+    const int ppi = logicalDpiY();
+    int fontHeight = IntSetting(this, "FontHeight");
+    if (designPpi > 0 && ppi != designPpi) fontHeight = MulDiv(fontHeight, ppi, designPpi);
+
+    QFont font;
+    font.setFamilies(FontFamilies(property("FontName").toString()));
+    font.setPixelSize(std::max(1, std::abs(fontHeight)));
+    setFont(font);
+    const QFontMetrics metrics(font);
+    // The height of "0" as the text is laid out: the font's line height.
+    const int textHeight = metrics.height();
+
+    QRect range;
+    for (QWidget* control : controls_) {
+        QRect r = control->geometry();
+        if (designTextHeight > 0 && textHeight != designTextHeight) {
+            const int left = MulDiv(r.x(), textHeight, designTextHeight);
+            const int top = MulDiv(r.y(), textHeight, designTextHeight);
+            const int right = MulDiv(r.x() + r.width(), textHeight, designTextHeight);
+            const int bottom = MulDiv(r.y() + r.height(), textHeight, designTextHeight);
+            r = QRect(left, top, right - left, bottom - top);
+        }
+        // An entry box is as high as its font's lines plus its border.
+        if (qobject_cast<QLineEdit*>(control) != nullptr) r.setHeight(metrics.height() + 8);
+        control->setGeometry(r);
+        range |= QRect(QPoint(0, 0), r.bottomRight());
+    }
+    client_->setMinimumSize(range.width(), range.height());
+}
+
+void TForm::PlaceOnScreen() {
+    outer_ = QRect(IntSetting(this, "Left"), IntSetting(this, "Top"), IntSetting(this, "Width"),
+                   IntSetting(this, "Height"));
+    // Until the window system reports the frame, the window is its client area.
+    move(outer_.topLeft());
+    resize(outer_.size());
+}
+
+// Once the window system has framed the window, the client area shrinks so
+// that frame and title bar together keep the stored outer size.
+void TForm::FitFrame() {
+    if (frameFitted_ || windowHandle() == nullptr) return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) return;
+    frameFitted_ = true;
+    resize(outer_.width() - frame.left() - frame.right(),
+           outer_.height() - frame.top() - frame.bottom());
+    move(outer_.topLeft());
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FitFrame();
+}
+
+void TForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    FitFrame();
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitFrame();
+}
+
+void TForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange && Application != nullptr)
+        Application->ReadDecimalSeparator();
+    QWidget::changeEvent(event);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        if (auto* button = qobject_cast<QAbstractButton*>(watched))
+            return HandleButtonKey(button, static_cast<QKeyEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Keys on a focused push button. Qt's buttons outside a dialog ignore Enter,
+// some platform themes press them on Enter with any modifier held, and arrow
+// keys are left to the style: here Enter without Shift, Ctrl or Alt presses
+// the button, and the arrows move through the tab order, wrapping.
+bool TForm::HandleButtonKey(QAbstractButton* button, QKeyEvent* key) {
+    const bool press = key->type() == QEvent::KeyPress;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (press && (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0)
+            button->click();
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        if (press && (key->modifiers() & Qt::AltModifier) == 0)
+            focusNextPrevChild(key->key() == Qt::Key_Right || key->key() == Qt::Key_Down);
+        return true;
+    default:
+        return false;
+    }
+}

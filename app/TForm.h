@@ -1,0 +1,69 @@
+// The top-level form: a window built from a stored form description, with
+// the behaviour a form of the old desktop platform had and Qt lacks or does
+// differently: scrolling of its controls, keyboard rules for push buttons,
+// scaling by the measured text height, and placement by its outer frame.
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <QRect>
+#include <QWidget>
+
+#include <span>
+#include <string>
+#include <string_view>
+
+class QAbstractButton;
+class QScrollArea;
+
+class TForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // A published method: a click handler the description may name.
+    using Handler = void (*)(TForm& form, QObject* Sender);
+    struct PublishedMethod {
+        std::string_view name;
+        Handler call;
+    };
+
+    // The controls in creation order.
+    const QList<QWidget*>& Controls() const { return controls_; }
+    // The area the controls live in, scrolled when the window is too small.
+    QScrollArea* ScrollArea() const { return scroller_; }
+
+protected:
+    // Loads the description named after the class in capitals, creating its
+    // controls, binding their OnClick entries to `methods`, fixing the tab
+    // order and adapting the layout to the screen. Throws EResNotFound when
+    // the program holds no such description.
+    TForm(std::string_view className, std::span<const PublishedMethod> methods);
+
+    // The control of the description named `name`.
+    template <class Control>
+    Control* Component(const char* name) const {
+        return qobject_cast<Control*>(FindComponent(name, Control::staticMetaObject));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* FindComponent(const char* name, const QMetaObject& type) const;
+    void AdoptControls();
+    void ApplyButtonRules();
+    void BindEvents(std::span<const PublishedMethod> methods);
+    void ScaleToScreen();
+    void PlaceOnScreen();
+    void FitFrame();
+    bool HandleButtonKey(QAbstractButton* button, QKeyEvent* key);
+
+    QList<QWidget*> controls_;
+    QScrollArea* scroller_ = nullptr;
+    QWidget* client_ = nullptr;
+    QRect outer_;            // the window's frame: position and outer size
+    bool frameFitted_ = false;
+};

@@ -1,0 +1,103 @@
+#include "app_text.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace dentaku::app {
+
+namespace {
+
+bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Start of the UTF-8 character that ends at the end of text (text not empty).
+std::size_t LastCharacterStart(std::string_view text) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && IsContinuationByte(static_cast<unsigned char>(text[start]))) --start;
+    return start;
+}
+
+// Byte offset just after the first `count` UTF-8 characters of text.
+std::size_t OffsetAfterCharacters(std::string_view text, std::size_t count) {
+    std::size_t offset = 0;
+    while (offset < text.size() && count > 0) {
+        ++offset;
+        while (offset < text.size() && IsContinuationByte(static_cast<unsigned char>(text[offset])))
+            ++offset;
+        --count;
+    }
+    return offset;
+}
+
+std::size_t CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += IsContinuationByte(static_cast<unsigned char>(c)) ? 0U : 1U;
+    return count;
+}
+
+} // namespace
+
+std::string ApplicationTitleFromPath(std::string_view path) {
+    if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos)
+        path.remove_prefix(slash + 1);
+    // A '.' never occurs inside a multi-byte UTF-8 character, so the first
+    // '.' byte is the first point of its own.
+    if (const std::size_t point = path.find('.'); point != std::string_view::npos)
+        path = path.substr(0, point);
+    std::string title(path);
+    for (std::size_t i = 1; i < title.size(); ++i) {
+        if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
+    }
+    return title;
+}
+
+std::string WithClosingPoint(std::string_view message) {
+    std::string text(message);
+    if (text.empty()) return text;
+    const std::string_view last = message.substr(LastCharacterStart(message));
+    // Compared with "." byte by byte as unsigned; a longer string with an
+    // equal first byte is the greater.
+    const unsigned char first = static_cast<unsigned char>(last[0]);
+    if (first > '.' || (first == '.' && last.size() > 1)) text += '.';
+    return text;
+}
+
+std::string ElideMiddle(std::string_view message, std::size_t maxChars) {
+    const std::size_t count = CharacterCount(message);
+    if (count <= maxChars) return std::string(message);
+    const std::size_t keep = maxChars / 2;
+    const std::size_t headEnd = OffsetAfterCharacters(message, keep);
+    const std::size_t tailStart = OffsetAfterCharacters(message, count - keep);
+    std::string text(message.substr(0, headEnd));
+    text += " … ";
+    text += message.substr(tailStart);
+    return text;
+}
+
+int MulDiv(int a, int b, int c) {
+    const long long product = static_cast<long long>(a) * b;
+    const long long magnitude = (2 * (product < 0 ? -product : product) + c) / (2LL * c);
+    return static_cast<int>(product < 0 ? -magnitude : magnitude);
+}
+
+std::string NumericLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
+}
+
+char DecimalSeparatorOfLocale(const std::string& localeName) {
+    const char* name = localeName.empty() ? "C" : localeName.c_str();
+    const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return '.';
+    const char* radix = nl_langinfo_l(RADIXCHAR, locale);
+    const char separator = radix != nullptr && std::strlen(radix) == 1 ? radix[0] : '.';
+    freelocale(locale);
+    return separator;
+}
+
+} // namespace dentaku::app

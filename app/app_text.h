@@ -1,0 +1,48 @@
+// Texts of the application shell that need no display: the application
+// title, the point that closes an error message, the shortening of a message
+// too long to show, and the decimal separator of a numeric locale.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dentaku::app {
+
+// The application title from the executable's full path ('/' separates
+// directories): the name after the last '/', cut at its first '.', lower-case
+// from its second byte on (ASCII letters; other bytes are kept).
+//     "/opt/Tools/Rel.2/SAMPLE.App.EXE" -> "Sample"    "/apps/データ/表.exe" -> "表"
+std::string ApplicationTitleFromPath(std::string_view path);
+
+// The error box's text for a message: "." is appended when the message's last
+// UTF-8 character compares greater than "." byte by byte (any multi-byte
+// character, or a single byte above 0x2E). An empty message stays empty.
+//     "A" -> "A."    "。" -> "。."    "x." -> "x."    "(x)" -> "(x)"    "a " -> "a "
+std::string WithClosingPoint(std::string_view message);
+
+// Messages up to this many characters are shown whole; a box quoting more
+// would take seconds to lay its text out.
+inline constexpr std::size_t kMaxShownMessageChars = 1000;
+
+// The message as the box shows it: unchanged when it has at most maxChars
+// UTF-8 characters, otherwise its first and last maxChars / 2 characters
+// joined by " … ", so the start of a quoted entry and the end of the message
+// stay readable. Cuts fall between UTF-8 characters only.
+std::string ElideMiddle(std::string_view message, std::size_t maxChars = kMaxShownMessageChars);
+
+// a × b / c rounded to the nearest whole number, halves away from zero: how
+// sizes follow the screen's resolution and the font's height (c > 0).
+//     MulDiv(-12, 120, 96) -> -15    MulDiv(168, 13, 12) -> 182    MulDiv(5, 1, 2) -> 3
+int MulDiv(int a, int b, int c);
+
+// The locale name that decides the numeric format: the first non-empty of
+// LC_ALL, LC_NUMERIC and LANG; empty when none is set.
+std::string NumericLocaleName();
+
+// The decimal separator of a numeric locale: its radix character when that is
+// one byte, otherwise (a longer separator, an unknown locale) '.'. An empty
+// name means the "C" locale.
+char DecimalSeparatorOfLocale(const std::string& localeName);
+
+} // namespace dentaku::app
