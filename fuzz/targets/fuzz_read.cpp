@@ -1,0 +1,160 @@
+// Fuzzes the reader: any bytes, under a separator taken from the first byte.
+//
+// Checked, each provable from the reading rules:
+//   - ReadNumberText and StrToFloat agree: Ok <-> the same double,
+//     NotANumber <-> EConvertError quoting the whole text, Overflow <->
+//     EOverflow; nothing else is thrown.
+//   - A text outside the syntax is NotANumber. Inside it: a zero mantissa
+//     reads as a zero of the text's sign; a nonzero one whose digits and
+//     decimal magnitude stay within 10^±4900 does not fail as not a number,
+//     and reads within 1e-14 of the decimal value (strtod) where that lies
+//     in 10^-290..10^308, and overflows where it is 10^309 or more.
+//   - A value read is finite; written with the same separator it is in the
+//     writer's form, within half a unit of its 15th digit of the value, and
+//     reads back (or overflows, only for the text just above the largest
+//     double) to a value that writes the same text again.
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "checks.h"
+#include "dentaku/exceptions.h"
+#include "dentaku/number_text.h"
+
+namespace {
+
+using namespace dentaku;
+using dentaku::fuzz::Check;
+using dentaku::fuzz::IsDigit;
+
+struct Syntax {
+    bool valid = false;
+    bool negative = false;
+    std::string significant;   // the mantissa's digits without leading zeros
+    long long scale = 0;       // the exponent less the number of fraction digits
+};
+
+// The reading syntax, written out independently of the reader.
+Syntax ParseSyntax(std::string_view t, char sep) {
+    Syntax s;
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) s.negative = t[i++] == '-';
+    const std::size_t start = i;
+    long long fractionDigits = 0;
+    auto takeDigits = [&](bool fraction) {
+        for (; i < t.size() && IsDigit(t[i]); ++i) {
+            if (!s.significant.empty() || t[i] != '0') s.significant += t[i];
+            if (fraction) ++fractionDigits;
+        }
+    };
+    takeDigits(false);
+    if (i < t.size() && t[i] == sep) {
+        ++i;
+        takeDigits(true);
+    }
+    if (i == start) return s;
+    long long exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) negativeExponent = t[i++] == '-';
+        while (i < t.size() && IsDigit(t[i]) && exponent < 500) exponent = exponent * 10 + (t[i++] - '0');
+        if (negativeExponent) exponent = -exponent;
+    }
+    while (i < t.size() && t[i] == ' ') ++i;
+    s.valid = i == t.size();
+    s.scale = exponent - fractionDigits;
+    return s;
+}
+
+void CheckWritten(double value, char sep) {
+    char out[kMaxNumberTextLength];
+    const std::size_t length = WriteNumberText(value, sep, out);
+    Check(length <= kMaxNumberTextLength, "written text too long");
+    const std::string_view text(out, length);
+    Check(FloatToStr(value, sep) == text, "FloatToStr differs from WriteNumberText", text);
+    Check(fuzz::IsWrittenForm(text, sep), "not in the writer's form", text);
+    Check((text.front() == '-') == (value < 0), "sign of the written text", text);
+
+    const ReadResult back = ReadNumberText(text, sep);
+    if (back.status == ReadStatus::Overflow) {
+        Check(text == "1.79769313486232E308" || text == "-1.79769313486232E308",
+              "written text overflows", text);
+        return;
+    }
+    Check(back.status == ReadStatus::Ok, "written text does not read", text);
+    // Half a unit of the 15th digit is at most 5e-15 of the value, the
+    // reader adds about 1.1e-16; subnormals add up to one spacing.
+    const long double error = std::fabs(static_cast<long double>(back.value) - value);
+    Check(error <= 5.5e-15L * std::fabs(static_cast<long double>(value)) + 0x1p-1074L,
+          "written text far from the value", text);
+    char again[kMaxNumberTextLength];
+    const std::size_t againLength = WriteNumberText(back.value, sep, again);
+    Check(std::string_view(again, againLength) == text, "written text not stable", text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    // The separator: "." or "," mostly; other bytes too, except those that
+    // already mean something in a number.
+    char sep = static_cast<char>(data[0]);
+    if (sep == ' ' || sep == '+' || sep == '-' || sep == 'e' || sep == 'E' || IsDigit(sep) ||
+        (data[0] & 0x80) != 0) {
+        sep = (data[0] & 1) != 0 ? ',' : '.';
+    }
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    const ReadResult result = ReadNumberText(text, sep);
+    try {
+        const double value = StrToFloat(text, sep);
+        Check(result.status == ReadStatus::Ok, "StrToFloat read what ReadNumberText did not", text);
+        Check(std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(result.value),
+              "StrToFloat and ReadNumberText differ", text);
+    } catch (const EConvertError& e) {
+        Check(result.status == ReadStatus::NotANumber, "unexpected EConvertError", text);
+        Check(e.Message() == fuzz::ExpectedNotAFloatMessage(text), "conversion message", e.Message());
+        Check(std::string_view(e.ClassName()) == "EConvertError", "class name", e.ClassName());
+    } catch (const EOverflow& e) {
+        Check(result.status == ReadStatus::Overflow, "unexpected EOverflow", text);
+        Check(e.Message() == kOverflowMessage, "overflow message", e.Message());
+    }
+
+    const Syntax syntax = ParseSyntax(text, sep);
+    if (!syntax.valid) {
+        Check(result.status == ReadStatus::NotANumber, "text outside the syntax was read", text);
+        return 0;
+    }
+    if (syntax.significant.empty()) {
+        Check(result.status == ReadStatus::Ok && result.value == 0 &&
+                  std::signbit(result.value) == syntax.negative,
+              "a zero mantissa does not read as a signed zero", text);
+        return 0;
+    }
+    // The value lies in [10^(magnitude-1), 10^magnitude).
+    const long long digits = static_cast<long long>(syntax.significant.size());
+    const long long magnitude = digits + syntax.scale;
+    if (digits <= 4900 && magnitude <= 4900) {
+        Check(result.status != ReadStatus::NotANumber, "a number in the extended range failed", text);
+        if (magnitude >= 310) Check(result.status == ReadStatus::Overflow, "no overflow", text);
+        if (magnitude <= 308) Check(result.status == ReadStatus::Ok, "overflow too early", text);
+        if (magnitude >= -290 && magnitude <= 308) {
+            const std::string decimal = syntax.significant + "e" + std::to_string(syntax.scale);
+            const long double exact = std::strtold(decimal.c_str(), nullptr);
+            const long double read = std::fabs(static_cast<long double>(result.value));
+            Check(std::fabs(read - exact) <= 1e-14L * exact, "value far from the text", text);
+        }
+    }
+    if (result.status == ReadStatus::Ok) {
+        Check(std::isfinite(result.value), "a read value is not finite", text);
+        Check(std::signbit(result.value) == syntax.negative, "sign of the value read", text);
+        CheckWritten(result.value, sep);
+    }
+    return 0;
+}
