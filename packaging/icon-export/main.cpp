@@ -1,32 +1,31 @@
 // Writes the program's icon as PNG files for the desktop's icon theme.
-// Usage: dentaku-icon-export ICON.xpm SIZE=OUT.png [SIZE=OUT.png ...]
-// Sizes must be whole multiples of the source size: the pixel art is scaled
+// Usage: dentaku-icon-export SIZE=OUT.png [SIZE=OUT.png ...]
+// Sizes must be whole multiples of the icon's size: the pixel art is scaled
 // by repeating pixels, never smoothed, so it stays crisp.
 #include <QImage>
 #include <QString>
 
 #include <cstdio>
 
+// The very array the program compiles in, so the theme icons are the
+// window's icon pixel for pixel.
+#include "MAINICON.xpm"
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s ICON.xpm SIZE=OUT.png [SIZE=OUT.png ...]\n", argv[0]);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s SIZE=OUT.png [SIZE=OUT.png ...]\n", argv[0]);
     return 2;
   }
-  const QString source = QString::fromLocal8Bit(argv[1]);
-  QImage icon;
-  if (!icon.load(source, "XPM")) {
-    std::fprintf(stderr, "%s: cannot read the XPM image\n", argv[1]);
-    return 1;
-  }
-  if (icon.width() != icon.height()) {
-    std::fprintf(stderr, "%s: the icon is %dx%d, not square\n", argv[1], icon.width(),
+  QImage icon(MAINICON);
+  if (icon.isNull() || icon.width() != icon.height()) {
+    std::fprintf(stderr, "MAINICON is not a square image (%dx%d)\n", icon.width(),
                  icon.height());
     return 1;
   }
   // Keep the transparent colour as alpha in every output.
   icon = icon.convertToFormat(QImage::Format_ARGB32);
 
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     const qsizetype eq = arg.indexOf(u'=');
     bool ok = false;
