@@ -83,8 +83,11 @@ void CheckWritten(double value, char sep) {
 
     const ReadResult back = ReadNumberText(text, sep);
     if (back.status == ReadStatus::Overflow) {
-        Check(text == "1.79769313486232E308" || text == "-1.79769313486232E308",
-              "written text overflows", text);
+        // Only the largest doubles round up to a 15-digit text above them.
+        std::string largest = "1";
+        largest += sep;
+        largest += "79769313486232E308";
+        Check(text == largest || text == "-" + largest, "written text overflows", text);
         return;
     }
     Check(back.status == ReadStatus::Ok, "written text does not read", text);
