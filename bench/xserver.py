@@ -1,0 +1,68 @@
+"""Helpers for bench/startup and bench/errorbox: a private Xvfb, the
+programs' paths, medians."""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_BIN = os.path.join(HERE, "..", "build", "bin")
+
+
+def need(tool, package):
+    if shutil.which(tool) is None:
+        sys.exit(f"{tool} is missing (Debian package {package}; scripts/install-deps test)")
+
+
+class XServer:
+    """A private Xvfb (display number chosen by the server) or, with
+    use_display, the $DISPLAY in force."""
+
+    def __init__(self, use_display):
+        self.process = None
+        if use_display:
+            if not os.environ.get("DISPLAY"):
+                sys.exit("--use-display given but DISPLAY is not set")
+            self.display = os.environ["DISPLAY"]
+            return
+        need("Xvfb", "xvfb")
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-dpi", "96",
+             "-nolisten", "tcp"],
+            pass_fds=[write], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as f:
+            while not number.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
+                    sys.exit("Xvfb did not start")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+
+    def env(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="dentaku-bench-xdg-"))
+        return env
+
+    def close(self):
+        if self.process is not None:
+            self.process.terminate()
+            self.process.wait()
+
+
+def run_mapwait(bin_dir, env, mode, program, extra=()):
+    """Runs dentaku-mapwait once; returns its key=value output as a dict."""
+    command = [os.path.join(bin_dir, "dentaku-mapwait"), mode, *extra, "--", program]
+    result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed:\n{result.stderr}")
+    return dict(item.split("=", 1) for item in result.stdout.split())
+
+
+def median(values):
+    return statistics.median(values)
