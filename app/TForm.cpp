@@ -109,6 +109,8 @@ void TForm::ApplyButtonRules() {
             button->setAutoDefault(true);
             button->setDefault(false);
             button->installEventFilter(this);
+        } else if (qobject_cast<QLineEdit*>(control) != nullptr) {
+            control->installEventFilter(this);
         }
     }
 }
@@ -212,8 +214,14 @@ void TForm::changeEvent(QEvent* event) {
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        if (auto* button = qobject_cast<QAbstractButton*>(watched))
-            return HandleButtonKey(button, static_cast<QKeyEvent*>(event));
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (auto* button = qobject_cast<QAbstractButton*>(watched)) return HandleButtonKey(button, key);
+        // Alt with a character is a menu key, never typing: Qt's line edit
+        // would insert the character.
+        if (qobject_cast<QLineEdit*>(watched) != nullptr && key->type() == QEvent::KeyPress &&
+            (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
+            !key->text().isEmpty() && key->text().at(0).isPrint())
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }

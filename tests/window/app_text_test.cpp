@@ -1,0 +1,138 @@
+// The shell's display-free texts: title, closing point, elision, scaling
+// arithmetic and the numeric locale's separator.
+#include "app_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using dentaku::app::ApplicationTitleFromPath;
+using dentaku::app::DecimalSeparatorOfLocale;
+using dentaku::app::ElideMiddle;
+using dentaku::app::MulDiv;
+using dentaku::app::WithClosingPoint;
+
+TEST(ApplicationTitle, FromExecutablePath) {
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"/opt/Tools/Rel.2/SAMPLE.App.EXE", "Sample"},  // a point in a directory is no cut
+        {"/apps/sample.exe", "sample"},
+        {"/apps/Sample", "Sample"},                      // no extension
+        {"/apps/データ/表.exe", "表"},                  // multi-byte first character kept
+        {"/usr/bin/dentaku", "dentaku"},
+        {"/x/ÄBC.bin", "Äbc"},                          // only ASCII letters are lowered
+        {"dentaku", "dentaku"},                          // no directory at all
+        {"/x/.hidden", ""},                              // the cut at the first point leaves nothing
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApplicationTitleFromPath(c.path), c.title) << c.path;
+}
+
+TEST(ClosingPoint, AppendedAfterCharactersAboveThePoint) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"", ""},
+        {"A", "A."},
+        {"0 による浮動小数点数除算", "0 による浮動小数点数除算."},
+        {"'' は浮動小数点数ではありません", "'' は浮動小数点数ではありません."},
+        {"終わり。", "終わり。."},  // a multi-byte last character always gets it
+        {"x.", "x."},
+        {"(x)", "(x)"},
+        {"a ", "a "},
+        {"a!", "a!"},
+        {"a-", "a-"},
+        {"a/", "a/."},  // 0x2F is the first byte above the point
+        {"%s%n", "%s%n."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithClosingPoint(c.message), c.shown) << c.message;
+}
+
+TEST(Elision, ShortMessagesAreKeptWhole) {
+    const std::string message = "'" + std::string(998, '7') + "'";
+    EXPECT_EQ(ElideMiddle(message, 1000), message);
+}
+
+TEST(Elision, LongMessageKeepsBothEndsAndCutsBetweenCharacters) {
+    // 2000 three-byte characters: a cut inside one would leave broken UTF-8.
+    std::string entry;
+    for (int i = 0; i < 2000; ++i) entry += "表";
+    const std::string message = "'" + entry + "' は浮動小数点数ではありません.";
+    const std::string shown = ElideMiddle(message, 100);
+    EXPECT_EQ(shown, "'" + entry.substr(0, 49 * 3) + " … " + entry.substr(entry.size() - 33 * 3) +
+                         "' は浮動小数点数ではありません.");
+}
+
+TEST(MulDiv, RoundsHalvesAwayFromZero) {
+    EXPECT_EQ(MulDiv(-12, 120, 96), -15);
+    EXPECT_EQ(MulDiv(-12, 144, 96), -18);
+    EXPECT_EQ(MulDiv(-12, 108, 96), -14);  // -13.5
+    EXPECT_EQ(MulDiv(5, 1, 2), 3);
+    EXPECT_EQ(MulDiv(-5, 1, 2), -3);
+    EXPECT_EQ(MulDiv(168, 13, 12), 182);
+    EXPECT_EQ(MulDiv(243, 13, 12), 263);   // 263.25
+    EXPECT_EQ(MulDiv(339, 15, 12), 424);   // 423.75
+}
+
+TEST(DecimalSeparator, CAndUnknownLocalesGiveThePoint) {
+    EXPECT_EQ(DecimalSeparatorOfLocale(""), '.');
+    EXPECT_EQ(DecimalSeparatorOfLocale("C"), '.');
+    EXPECT_EQ(DecimalSeparatorOfLocale("C.UTF-8"), '.');
+    EXPECT_EQ(DecimalSeparatorOfLocale("xx_NOWHERE.UTF-8"), '.');
+}
+
+// Locales compiled for the test into a folder of its own (LOCPATH), since a
+// fresh system has none but C.
+class CompiledLocales : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::filesystem::temp_directory_path() / ("dentaku-locales-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        for (const char* name : {"de_DE", "ps_AF"}) {
+            const std::string command = "localedef -i " + std::string(name) + " -f UTF-8 " +
+                                        (dir_ / (std::string(name) + ".UTF-8")).string() +
+                                        " >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0) available_ = false;
+        }
+        ::setenv("LOCPATH", dir_.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("LOCPATH");
+        std::filesystem::remove_all(dir_);
+    }
+    void SetUp() override {
+        if (!available_) GTEST_SKIP() << "localedef could not compile the test locales";
+    }
+    static inline std::filesystem::path dir_;
+    static inline bool available_ = true;
+};
+
+TEST_F(CompiledLocales, OneByteSeparatorIsTakenLongerOneGivesThePoint) {
+    EXPECT_EQ(DecimalSeparatorOfLocale("de_DE.UTF-8"), ',');
+    // Pashto's separator is U+066B, two bytes in UTF-8.
+    EXPECT_EQ(DecimalSeparatorOfLocale("ps_AF.UTF-8"), '.');
+}
+
+TEST_F(CompiledLocales, LcAllThenLcNumericThenLangDecide) {
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+    ::setenv("LANG", "C", 1);
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()), ',');
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()), '.');
+    ::setenv("LC_ALL", "", 1);  // empty counts as unset
+    ::unsetenv("LC_NUMERIC");
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()), ',');
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANG");
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// Helpers for driving the real main window in-process: a probe for the
+// window's state, a catcher that answers error boxes (and fails on any it was
+// not told to expect, so no test hangs on a modal box), and key helpers.
+#pragma once
+
+#include "Unit1.h"
+#include "application.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TForm1Probe {
+public:
+    static double Accumulator(const TForm1& form) { return form.Accumulator; }
+    static double PendingOp(const TForm1& form) { return form.PendingOp; }
+};
+
+inline std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// What an error box showed.
+struct BoxRecord {
+    QString title;
+    QString text;
+    QString detailedText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;  // the texts of its buttons, details button included
+    Qt::WindowModality modality = Qt::NonModal;
+    Qt::TextFormat textFormat = Qt::AutoText;
+    bool isModalWindow = false;  // Qt's modal window: every other window is blocked
+};
+
+class BoxCatcher : public QObject {
+public:
+    BoxCatcher() {
+        timer_.setInterval(1);
+        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+        timer_.start();
+    }
+    ~BoxCatcher() override {
+        if (expected_ > 0) ADD_FAILURE() << expected_ << " expected error box(es) never appeared";
+    }
+    // The next `count` boxes are expected; any other fails the test.
+    void Expect(int count = 1) { expected_ += count; }
+    std::vector<BoxRecord> TakeBoxes() { return std::exchange(boxes_, {}); }
+
+private:
+    void Poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        BoxRecord record;
+        record.title = box->windowTitle();
+        record.text = box->text();
+        record.detailedText = box->detailedText();
+        record.icon = box->icon();
+        for (QAbstractButton* button : box->buttons()) record.buttons << button->text();
+        record.modality = box->windowModality();
+        record.textFormat = box->textFormat();
+        record.isModalWindow = QGuiApplication::modalWindow() == box->windowHandle();
+        if (expected_ > 0) {
+            --expected_;
+        } else {
+            ADD_FAILURE() << "unexpected error box: " << record.text.toStdString();
+        }
+        boxes_.push_back(record);
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        else box->reject();
+    }
+    QTimer timer_;
+    int expected_ = 0;
+    std::vector<BoxRecord> boxes_;
+};
+
+inline QString Utf8(const std::string& text) { return QString::fromStdString(text); }

@@ -1,0 +1,703 @@
+// The real main window, in-process under the test X server: layout, keyboard
+// and focus rules, the calculator driven through its buttons, the error box,
+// bad input, and a model-based run against the engine.
+#include "window_support.h"
+
+#include "app_text.h"
+
+#include <dentaku/calculator.h>
+#include <dentaku/exceptions.h>
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QFontInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+bool CanOpenTestDisplay();  // display_check.cpp: Xlib kept out of this file
+
+namespace {
+
+// Expected-text helpers.
+std::string ShownText(const std::string& message) { return dentaku::app::WithClosingPoint(message); }
+std::string NotAFloat(const std::string& entry) {
+    return ShownText(dentaku::NotAFloatMessage(entry));
+}
+
+// Resolution the run was started with (the test runs set QT_FONT_DPI).
+int ExpectedDpi() {
+    const char* forced = std::getenv("QT_FONT_DPI");
+    return forced != nullptr ? std::atoi(forced) : 96;
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form1 = form = new TForm1;
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        buttons = {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5};
+    }
+    void TearDown() override {
+        delete form;
+        Form1 = nullptr;
+    }
+
+    QPushButton* ButtonFor(char caption) const {
+        for (QPushButton* b : buttons)
+            if (b->text() == QChar(caption)) return b;
+        throw std::invalid_argument("no such button");
+    }
+    // Types text into the entry box, replacing what it holds.
+    void Type(const QString& text) {
+        QTest::mouseClick(form->Edit1, Qt::LeftButton);
+        form->Edit1->selectAll();
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 32 && c.unicode() < 127; });
+        if (text.isEmpty()) {
+            QTest::keyClick(form->Edit1, Qt::Key_Delete);
+        } else if (ascii) {
+            QTest::keyClicks(form->Edit1, text);
+        } else {
+            // Other text arrives as an input method commits it.
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(form->Edit1, &commit);
+        }
+    }
+    void Click(char caption) { QTest::mouseClick(ButtonFor(caption), Qt::LeftButton); }
+    QWidget* Focused() const { return QApplication::focusWidget(); }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(Focused(), static_cast<Qt::Key>(key), modifiers);
+    }
+    double A() const { return TForm1Probe::Accumulator(*form); }
+    double Op() const { return TForm1Probe::PendingOp(*form); }
+    std::string Entry() const { return form->Edit1->text().toStdString(); }
+
+    TForm1* form = nullptr;
+    std::array<QPushButton*, 5> buttons{};
+    BoxCatcher boxes;
+};
+
+// ---- Layout -------------------------------------------------------------
+
+struct ControlRow {
+    const char* name;
+    QRect rect;
+    const char* caption;
+};
+
+// The designed layout at 96 dpi with a font whose "0" is 12 pixels high.
+const ControlRow kDesigned[] = {
+    {"Edit1", QRect(168, 72, 121, 20), ""},   {"Button1", QRect(168, 112, 75, 25), "+"},
+    {"Button2", QRect(264, 112, 75, 25), "="}, {"Button3", QRect(168, 152, 75, 25), "-"},
+    {"Button4", QRect(168, 192, 75, 25), "*"}, {"Button5", QRect(168, 232, 75, 25), "/"},
+};
+
+// The same, worked out by hand for the text heights the Japanese faces
+// Debian ships give: IPAPGothic is 13 pixels at 12 and 16 at 15 (120 dpi).
+const std::map<int, std::array<QRect, 6>> kScaled = {
+    {12, {kDesigned[0].rect, kDesigned[1].rect, kDesigned[2].rect, kDesigned[3].rect,
+          kDesigned[4].rect, kDesigned[5].rect}},
+    {13, {QRect(182, 78, 131, 21), QRect(182, 121, 81, 27), QRect(286, 121, 81, 27),
+          QRect(182, 165, 81, 27), QRect(182, 208, 81, 27), QRect(182, 251, 81, 27)}},
+    {16, {QRect(224, 96, 161, 24), QRect(224, 149, 100, 34), QRect(352, 149, 100, 34),
+          QRect(224, 203, 100, 33), QRect(224, 256, 100, 33), QRect(224, 309, 100, 34)}},
+};
+
+TEST_F(Window, WindowSettings) {
+    EXPECT_EQ(form->windowTitle(), "Form1");
+    EXPECT_EQ(form->frameGeometry(), QRect(221, 158, 696, 480)) << "the server runs no window manager, "
+                                                                   "so frame and client coincide";
+    EXPECT_EQ(form->font().pixelSize(), dentaku::app::MulDiv(12, ExpectedDpi(), 96));
+    EXPECT_FALSE(form->font().bold());
+    EXPECT_FALSE(form->font().italic());
+    const QString face = QFontInfo(form->font()).family();
+    EXPECT_TRUE(face == "IPAPGothic" || face == "Noto Sans CJK JP" || face == "ＭＳ Ｐゴシック") << face.toStdString();
+    const QWidget* client = form->ScrollArea()->widget();
+    EXPECT_EQ(client->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+    EXPECT_TRUE(client->autoFillBackground());
+    // The application's icon, shown by the window, is the 32x32 MAINICON.
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
+    const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << "the corners are transparent";
+    EXPECT_EQ(icon.pixelColor(16, 16).alpha(), 255);
+}
+
+TEST_F(Window, ControlsAtTheirScaledPositions) {
+    const int textHeight = QFontMetrics(form->font()).height();
+    const auto hand = kScaled.find(textHeight);
+    ASSERT_NE(hand, kScaled.end()) << "no hand-worked layout for a text height of " << textHeight;
+    ASSERT_EQ(form->Controls().size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QWidget* control = form->Controls()[i];
+        EXPECT_EQ(control->objectName(), kDesigned[i].name) << "creation order";
+        EXPECT_EQ(control->geometry(), hand->second[static_cast<std::size_t>(i)]) << kDesigned[i].name;
+        EXPECT_TRUE(control->isVisible() && control->isEnabled());
+        EXPECT_EQ(control->font(), form->font()) << "controls use the window's font";
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->text(), kDesigned[i].caption);
+            EXPECT_FALSE(button->isDefault());
+        }
+    }
+    EXPECT_TRUE(form->Edit1->text().isEmpty());
+    EXPECT_FALSE(form->Edit1->isReadOnly());
+    EXPECT_EQ(form->Edit1->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(form->Edit1->inputMask().isEmpty());
+    EXPECT_EQ(form->Edit1->validator(), nullptr);
+}
+
+TEST_F(Window, EntryHasNoLengthLimitOfItsOwn) {
+    const QString text(100000, QChar('9'));
+    QApplication::clipboard()->setText(text);
+    form->Edit1->setFocus();
+    QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->Edit1->text().size(), text.size());
+}
+
+TEST_F(Window, ScrollBarsFollowTheClientAreaNotTheControls) {
+    QScrollArea* area = form->ScrollArea();
+    const QRect five = form->Button5->geometry();
+    const QRect equals = form->Button2->geometry();
+    const int needWidth = equals.x() + equals.width();
+    const int needHeight = five.y() + five.height();
+    const auto bars = [&] {
+        QApplication::processEvents();
+        return std::pair(area->horizontalScrollBar()->isVisible(), area->verticalScrollBar()->isVisible());
+    };
+    EXPECT_EQ(bars(), std::pair(false, false));
+    form->resize(needWidth, needHeight);
+    EXPECT_EQ(bars(), std::pair(false, false)) << "exactly the controls' extent needs no bar";
+    form->resize(needWidth - 1, 480);
+    EXPECT_EQ(bars(), std::pair(true, false));
+    form->resize(696, needHeight - 1);
+    EXPECT_EQ(bars(), std::pair(false, true));
+    form->resize(200, 150);
+    EXPECT_EQ(bars(), std::pair(true, true));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(form->Controls()[i]->size(), kScaled.at(QFontMetrics(form->font()).height())[static_cast<std::size_t>(i)].size())
+            << "resizing never resizes a control";
+    }
+    // Reaching "/" by the keyboard scrolls it into view.
+    EXPECT_EQ(Focused(), form->Edit1);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(Focused(), form->Button5);
+    QApplication::processEvents();
+    const QRect inViewport(form->Button5->mapTo(area->viewport(), QPoint(0, 0)), form->Button5->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(inViewport)) << "scrolled into view";
+    form->resize(696, 480);
+    EXPECT_EQ(bars(), std::pair(false, false));
+    EXPECT_EQ(form->Button5->pos(), five.topLeft()) << "controls are back where they were";
+}
+
+// ---- Keyboard and focus ---------------------------------------------------
+
+TEST_F(Window, FirstActivationFocusesTheEntry) {
+    EXPECT_EQ(Focused(), form->Edit1);
+    QTest::keyClicks(Focused(), "42");
+    EXPECT_EQ(Entry(), "42");
+}
+
+TEST_F(Window, TabOrderBothWays) {
+    const std::vector<QWidget*> order = {form->Edit1,   form->Button1, form->Button2,
+                                         form->Button3, form->Button4, form->Button5};
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(Focused(), order[i % order.size()]) << "Tab step " << i;
+    }
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(Focused(), order[(order.size() * 2 - i) % order.size()]) << "Shift+Tab step " << i;
+    }
+    form->Button3->setFocus(Qt::OtherFocusReason);
+    Key(Qt::Key_Tab, Qt::ControlModifier);
+    Key(Qt::Key_Tab, Qt::AltModifier);
+    EXPECT_EQ(Focused(), form->Button3) << "Tab with Ctrl or Alt does not move";
+}
+
+TEST_F(Window, ArrowsMoveBetweenButtonsAndWrap) {
+    const std::vector<QWidget*> order = {form->Edit1,   form->Button1, form->Button2,
+                                         form->Button3, form->Button4, form->Button5};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        for (const int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+            const bool next = key == Qt::Key_Right || key == Qt::Key_Down;
+            order[i]->setFocus(Qt::OtherFocusReason);
+            Key(key);
+            const std::size_t want = next ? (i + 1) % order.size() : i - 1;
+            EXPECT_EQ(Focused(), order[want]) << "from " << order[i]->objectName().toStdString()
+                                              << " key " << key;
+        }
+    }
+    // In the entry box the arrows move the caret, not the focus.
+    Type("123");
+    form->Edit1->setCursorPosition(3);
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Focused(), form->Edit1);
+    EXPECT_EQ(form->Edit1->cursorPosition(), 1);
+}
+
+struct KeyCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int presses;
+};
+
+const KeyCase kButtonKeys[] = {
+    {"Return", Qt::Key_Return, Qt::NoModifier, 1},
+    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1},
+    {"Space", Qt::Key_Space, Qt::NoModifier, 1},
+    {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier, 0},
+    {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, 0},
+    {"Alt+Return", Qt::Key_Return, Qt::AltModifier, 0},
+    {"Shift+Enter", Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, 0},
+    {"Escape", Qt::Key_Escape, Qt::NoModifier, 0},
+    {"Alt+P", Qt::Key_P, Qt::AltModifier, 0},
+    {"Alt+Plus", Qt::Key_Plus, Qt::AltModifier, 0},
+    {"Plus", Qt::Key_Plus, Qt::NoModifier, 0},
+};
+
+TEST_F(Window, KeysOnAFocusedButton) {
+    Type("5");
+    for (QPushButton* button : buttons) {
+        for (const KeyCase& c : kButtonKeys) {
+            QSignalSpy pressed(button, &QAbstractButton::clicked);
+            std::vector<std::unique_ptr<QSignalSpy>> others;
+            for (QPushButton* other : buttons)
+                if (other != button) others.push_back(std::make_unique<QSignalSpy>(other, &QAbstractButton::clicked));
+            button->setFocus(Qt::TabFocusReason);
+            Key(c.key, c.modifiers);
+            EXPECT_EQ(pressed.count(), c.presses) << c.name << " on " << button->text().toStdString();
+            for (const auto& spy : others) EXPECT_EQ(spy->count(), 0) << c.name << " pressed another button";
+            EXPECT_EQ(Focused(), button) << c.name << " moved the focus";
+            form->Edit1->setText("5");
+        }
+    }
+}
+
+TEST_F(Window, EnterAndEscapeInTheEntryPressNothing) {
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QPushButton* b : buttons) spies.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
+    Type("5");
+    for (const KeyCase& c : {KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, 0},
+                             KeyCase{"Enter", Qt::Key_Enter, Qt::KeypadModifier, 0},
+                             KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, 0},
+                             KeyCase{"Alt+E", Qt::Key_E, Qt::AltModifier, 0}})
+        Key(c.key, c.modifiers);
+    for (const auto& spy : spies) EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(Entry(), "5") << "Alt+letter types nothing either";
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Entry(), "5 ") << "Space is an ordinary character in the entry";
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(Window, MouseClickLeavesTheFocusOnTheButton) {
+    Type("6");
+    Click('+');
+    EXPECT_EQ(Focused(), form->Button1);
+    QTest::keyClicks(Focused(), "7");
+    EXPECT_EQ(Entry(), "6") << "typing after a click does not reach the entry";
+    EXPECT_EQ(A(), 6.0);
+}
+
+TEST_F(Window, EntrySelectsAllOnlyWhenReachedByTheKeyboard) {
+    Type("123");
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(form->Edit1->selectedText(), "123") << "Shift+Tab";
+    form->Button5->setFocus(Qt::OtherFocusReason);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(form->Edit1->selectedText(), "123") << "Tab";
+    form->Button1->setFocus(Qt::OtherFocusReason);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Focused(), form->Edit1);
+    EXPECT_EQ(form->Edit1->selectedText(), "123") << "an arrow key";
+    QTest::keyClicks(Focused(), "9");
+    EXPECT_EQ(Entry(), "9") << "typing replaces the selected number";
+
+    Type("456");
+    form->Button1->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(form->Edit1, Qt::LeftButton, Qt::NoModifier, QPoint(3, form->Edit1->height() / 2));
+    EXPECT_EQ(Focused(), form->Edit1);
+    EXPECT_FALSE(form->Edit1->hasSelectedText()) << "a mouse click selects nothing";
+    EXPECT_EQ(form->Edit1->cursorPosition(), 0) << "the caret goes where the user clicked";
+}
+
+// Reads the option the style draws a button with.
+struct ButtonPeek : QPushButton {
+    using QPushButton::initStyleOption;
+};
+bool DrawnAsDefault(QPushButton* button) {
+    QStyleOptionButton option;
+    static_cast<ButtonPeek*>(button)->initStyleOption(&option);
+    return (option.features & QStyleOptionButton::DefaultButton) != 0;
+}
+
+TEST_F(Window, FocusedButtonIsDrawnAsTheDefaultOne) {
+    for (QPushButton* b : buttons) EXPECT_FALSE(DrawnAsDefault(b)) << "entry focused";
+    for (QPushButton* focused : buttons) {
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(Focused(), focused);
+        for (QPushButton* b : buttons) EXPECT_EQ(DrawnAsDefault(b), b == focused);
+    }
+    Key(Qt::Key_Tab);
+    for (QPushButton* b : buttons) EXPECT_FALSE(DrawnAsDefault(b)) << "back in the entry";
+}
+
+// Under a theme whose buttons press on Return by themselves (GNOME's), the
+// window's own rules must still hold; this checks the run really has one.
+TEST(Theme, ButtonPressKeysOfThisRun) {
+    if (std::getenv("DENTAKU_TEST_THEME_PRESSES_ON_RETURN") == nullptr)
+        GTEST_SKIP() << "run under the generic theme";
+    QPushButton plain("plain");
+    plain.show();
+    plain.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&plain));
+    QSignalSpy pressed(&plain, &QAbstractButton::clicked);
+    QTest::keyClick(&plain, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(pressed.count(), 1) << "a bare Qt button should press on Shift+Return under this theme";
+}
+
+// ---- The calculator through its buttons ------------------------------------
+
+struct Action {
+    bool press;
+    std::string text;  // typed text, or the caption of the button pressed
+};
+Action T(std::string text) { return {false, std::move(text)}; }
+Action P(char caption) { return {true, std::string(1, caption)}; }
+
+struct Sequence {
+    const char* name;
+    std::vector<Action> actions;
+    std::string entry;        // the entry at the end
+    double accumulator;
+    double pendingOp;
+    std::vector<std::string> boxes;  // the texts of the error boxes on the way
+};
+
+const std::string kDivMessage(dentaku::kDivisionByZeroText);
+
+const Sequence kSequences[] = {
+    {"equals at start", {P('='), P('=')}, "", 0, 0, {}},
+    {"left to right", {T("2"), P('+'), T("3"), P('*'), T("4"), P('=')}, "20", 0, 0, {}},
+    {"subtract", {T("7"), P('-'), T("2"), P('=')}, "5", 0, 0, {}},
+    {"subtract below zero", {T("2"), P('-'), T("7"), P('=')}, "-5", 0, 0, {}},
+    {"one third", {T("1"), P('/'), T("3"), P('=')}, "0.333333333333333", 0, 0, {}},
+    {"divide", {T("8"), P('/'), T("2"), P('=')}, "4", 0, 0, {}},
+    {"plus twice", {T("5"), P('+'), P('+')}, "5", 10, 1, {}},
+    {"plus twice then equals", {T("5"), P('+'), P('+'), P('=')}, "15", 0, 0, {}},
+    {"plus then minus", {T("5"), P('+'), P('-')}, "5", 10, 2, {}},
+    {"plus then minus then equals", {T("5"), P('+'), P('-'), P('=')}, "5", 0, 0, {}},
+    {"result is the next operand", {T("2"), P('*'), T("3"), P('='), P('+'), T("4"), P('=')}, "10", 0, 0, {}},
+    {"divide by the text 0", {T("8"), P('/'), T("0"), P('=')}, kDivMessage, 0, 0, {}},
+    {"message read back", {T("8"), P('/'), T("0"), P('='), P('+')}, kDivMessage, 0, 0, {NotAFloat(kDivMessage)}},
+    {"divide by 0 then times", {T("8"), P('/'), T("0"), P('*')}, kDivMessage, 8, 3, {}},
+    {"divide by 0 then times 2", {T("8"), P('/'), T("0"), P('*'), T("2"), P('=')}, "16", 0, 0, {}},
+    {"zero divide", {T("8"), P('/'), T("0.0"), P('=')}, "0.0", 8, 4,
+     {ShownText(std::string(dentaku::kZeroDivideMessage))}},
+    {"invalid operation", {T("0"), P('/'), T(" 0"), P('=')}, " 0", 0, 4,
+     {ShownText(std::string(dentaku::kInvalidOpMessage))}},
+    {"overflow at equals", {T("1e200"), P('*'), T("1e200"), P('=')}, "1e200", 1e200, 3,
+     {ShownText(std::string(dentaku::kOverflowMessage))}},
+    {"overflow at plus", {T("1e200"), P('*'), T("1e200"), P('+')}, "1e200", 1e200, 3,
+     {ShownText(std::string(dentaku::kOverflowMessage))}},
+    {"overflow reading", {T("1e309"), P('+')}, "1e309", 0, 0, {ShownText(std::string(dentaku::kOverflowMessage))}},
+    {"underflow is no failure", {T("1e-200"), P('*'), T("1e-200"), P('=')}, "0", 0, 0, {}},
+    {"negative zero", {T("-0"), P('*'), T("5"), P('=')}, "0", 0, 0, {}},
+    {"empty entry", {T(""), P('+')}, "", 0, 0, {"'' は浮動小数点数ではありません."}},
+    {"empty entry at equals", {T("3"), P('-'), T(""), P('=')}, "", 3, 2, {"'' は浮動小数点数ではありません."}},
+};
+
+TEST_F(Window, SequencesThroughTheButtons) {
+    for (const Sequence& s : kSequences) {
+        SCOPED_TRACE(s.name);
+        delete form;
+        Form1 = form = new TForm1;
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        buttons = {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5};
+        boxes.Expect(static_cast<int>(s.boxes.size()));
+        for (const Action& a : s.actions) {
+            if (a.press) Click(a.text[0]);
+            else Type(Utf8(a.text));
+        }
+        std::vector<std::string> shown;
+        for (const BoxRecord& box : boxes.TakeBoxes()) shown.push_back(box.text.toStdString());
+        EXPECT_EQ(shown, s.boxes);
+        EXPECT_EQ(Entry(), s.entry);
+        EXPECT_EQ(Bits(A()), Bits(s.accumulator)) << A();
+        EXPECT_EQ(Bits(Op()), Bits(s.pendingOp)) << Op();
+    }
+}
+
+// ---- The error box ---------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    std::vector<Action> before;  // leads up to the failing press
+    std::string entry;           // the entry the failing press sees
+    char failing;
+    std::string text;
+    std::string fixedEntry;      // a corrected entry...
+    std::string result;          // ...and what "=" then shows
+};
+
+const FailureCase kFailures[] = {
+    {"not a number", {}, "12a", '+', NotAFloat("12a"), "12", "24"},
+    {"zero divide", {T("8"), P('/')}, "0.0", '=', ShownText(std::string(dentaku::kZeroDivideMessage)), "2", "4"},
+    {"invalid operation", {T("0"), P('/')}, "00", '=', ShownText(std::string(dentaku::kInvalidOpMessage)), "4", "0"},
+    {"overflow", {T("1e300"), P('*')}, "1e300", '=', ShownText(std::string(dentaku::kOverflowMessage)), "2", "2E300"},
+};
+
+TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
+    for (const FailureCase& c : kFailures) {
+        SCOPED_TRACE(c.name);
+        for (const Action& a : c.before) {
+            if (a.press) Click(a.text[0]);
+            else Type(Utf8(a.text));
+        }
+        Type(Utf8(c.entry));
+        const double accumulator = A();
+        const double pendingOp = Op();
+        QPushButton* const pressed = ButtonFor(c.failing);
+        boxes.Expect();
+        Click(c.failing);
+        const std::vector<BoxRecord> shown = boxes.TakeBoxes();
+        ASSERT_EQ(shown.size(), 1U);
+        const BoxRecord& box = shown[0];
+        EXPECT_EQ(box.text.toStdString(), c.text);
+        EXPECT_EQ(box.title, Application->Title());
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        ASSERT_EQ(box.buttons.size(), 1);
+        EXPECT_EQ(QString(box.buttons[0]).remove('&'), "OK");
+        EXPECT_TRUE(box.detailedText.isEmpty());
+        EXPECT_EQ(box.modality, Qt::ApplicationModal);
+        EXPECT_TRUE(box.isModalWindow);
+        EXPECT_EQ(box.textFormat, Qt::PlainText);
+
+        EXPECT_EQ(Entry(), c.entry);
+        EXPECT_EQ(Bits(A()), Bits(accumulator));
+        EXPECT_EQ(Bits(Op()), Bits(pendingOp));
+        QTRY_VERIFY(form->isActiveWindow());
+        EXPECT_EQ(Focused(), pressed) << "the focus is back on the pressed button";
+
+        // The user corrects the entry and the calculator goes on.
+        if (c.failing == '=') {
+            Type(Utf8(c.fixedEntry));
+            Click('=');
+        } else {
+            Type(Utf8(c.fixedEntry));
+            Click(c.failing);
+            Click('=');
+        }
+        EXPECT_EQ(Entry(), c.result);
+    }
+}
+
+TEST_F(Window, TheApplicationTitleComesFromTheExecutable) {
+    EXPECT_EQ(Application->Title(), "window_test");
+}
+
+TEST_F(Window, KeyboardPressOfAFailingButtonKeepsItsFocus) {
+    Type("x");
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), form->Button2);
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), form->Button4);
+    boxes.Expect(2);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(boxes.TakeBoxes().size(), 2U);
+    QTRY_VERIFY(form->isActiveWindow());
+    EXPECT_EQ(Focused(), form->Button4);
+}
+
+// ---- Bad input ---------------------------------------------------------------
+
+TEST_F(Window, HostileTextIsQuotedAsItStands) {
+    for (const std::string text : {"%s%n", "<b>bold</b>", "\u200F12\u200E", "1\t2", "１２", "\u202Eabc"}) {
+        SCOPED_TRACE(text);
+        form->Edit1->setText(Utf8(text));
+        boxes.Expect();
+        Click('+');
+        const auto shown = boxes.TakeBoxes();
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_EQ(shown[0].text.toStdString(), NotAFloat(text));
+        EXPECT_EQ(Entry(), text);
+    }
+}
+
+TEST_F(Window, AMegabytePasteGivesAShortenedBoxWithTheWholeMessageInItsDetails) {
+    std::string big(1 << 20, '0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('0' + (i * 7 + 1) % 10);
+    QApplication::clipboard()->setText(Utf8(big));
+    Type("");
+    QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(form->Edit1->text().size(), static_cast<qsizetype>(big.size()));
+    boxes.Expect();
+    Click('+');
+    const auto shown = boxes.TakeBoxes();
+    ASSERT_EQ(shown.size(), 1U);
+    const std::string full = NotAFloat(big);
+    const std::string visible = shown[0].text.toStdString();
+    EXPECT_EQ(visible, dentaku::app::ElideMiddle(full));
+    EXPECT_LT(visible.size(), 1100U);
+    EXPECT_EQ(visible.substr(0, 101), full.substr(0, 101)) << "the quote starts as typed";
+    EXPECT_EQ(visible.substr(visible.size() - 60), full.substr(full.size() - 60)) << "the message ends as it does";
+    EXPECT_NE(visible.find(" … "), std::string::npos);
+    EXPECT_EQ(shown[0].detailedText.toStdString(), full);
+    EXPECT_EQ(Entry(), big) << "nothing lost";
+    EXPECT_EQ(A(), 0.0);
+}
+
+// ---- The failure path itself -------------------------------------------------
+
+TEST_F(Window, GuardHandsEveryExceptionToTheErrorReport) {
+    Dispatch(form, [] { throw dentaku::EAbort("dropped"); });
+    EXPECT_TRUE(boxes.TakeBoxes().empty()) << "EAbort shows no box";
+
+    boxes.Expect(3);
+    Dispatch(form, [] { throw std::runtime_error("boom"); });
+    Dispatch(form, [] { throw std::bad_alloc(); });
+    Dispatch(form, [] { throw EResNotFound("TForm9 リソースが見つかりません"); });
+    const auto shown = boxes.TakeBoxes();
+    ASSERT_EQ(shown.size(), 3U);
+    EXPECT_EQ(shown[0].text, "boom.");
+    EXPECT_EQ(shown[1].text.toStdString(), "メモリが足りません.");
+    EXPECT_EQ(shown[2].text.toStdString(), "TForm9 リソースが見つかりません.");
+}
+
+TEST_F(Window, MouseCaptureIsReleasedBeforeTheBox) {
+    form->Button3->grabMouse();
+    ASSERT_EQ(QWidget::mouseGrabber(), form->Button3);
+    boxes.Expect();
+    Dispatch(form, [] { throw dentaku::EConvertError("x"); });
+    EXPECT_EQ(boxes.TakeBoxes().size(), 1U);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// ---- The decimal separator -----------------------------------------------------
+
+TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
+    const auto dir = std::filesystem::temp_directory_path() / ("dentaku-win-locale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string command = "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "localedef could not compile de_DE";
+    }
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EXPECT_EQ(Application->DecimalSeparator(), '.') << "not before the change is announced";
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(qApp, &change);
+    EXPECT_EQ(Application->DecimalSeparator(), ',');
+    Type("1,5");
+    Click('+');
+    Type("0,25");
+    Click('=');
+    EXPECT_EQ(Entry(), "1,75");
+
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LOCPATH");
+    QEvent back(QEvent::LocaleChange);
+    QApplication::sendEvent(form, &back);  // announced to the window this time
+    EXPECT_EQ(Application->DecimalSeparator(), '.');
+    std::filesystem::remove_all(dir);
+}
+
+// ---- Model-based: the window against the engine ----------------------------------
+
+TEST_F(Window, RandomActionsAgreeWithTheEngine) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::vector<std::string> texts = {
+        "0", "1", "2", "7", "12", "-3", "0.5", "1e200", "1e-200", "1e308", "1e309", "0.0", " 0", "00",
+        "-0", ".", "", "abc", "1,5", "3.25", "9999999999999999", "0.1", "2e-310", kDivMessage, "%s", " 12 "};
+    const char captions[] = {'+', '=', '-', '*', '/'};
+    dentaku::CalculatorState model;
+    std::string modelEntry;
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+
+    for (int step = 0; step < 400; ++step) {
+        const std::size_t kind = pick(10);
+        std::string label;
+        std::optional<dentaku::Button> press;
+        if (kind < 3) {
+            modelEntry = texts[pick(texts.size())];
+            label = "type '" + modelEntry + "'";
+            Type(Utf8(modelEntry));
+        } else if (kind < 4) {
+            // append a character to what is there
+            const std::string extra = std::string(1, "0123456789.e-"[pick(13)]);
+            form->Edit1->setFocus(Qt::MouseFocusReason);
+            form->Edit1->end(false);
+            QTest::keyClicks(form->Edit1, Utf8(extra));
+            modelEntry += extra;
+            label = "append '" + extra + "'";
+        } else {
+            const char caption = captions[pick(5)];
+            QPushButton* button = ButtonFor(caption);
+            press = static_cast<dentaku::Button>(caption == '+' ? 1 : caption == '-' ? 2 : caption == '*' ? 3
+                                                 : caption == '/' ? 4 : 0);
+            const std::size_t how = pick(3);
+            label = std::string(how == 0 ? "click " : how == 1 ? "Return on " : "Space on ") + caption;
+            std::optional<std::string> expectedBox;
+            try {
+                const dentaku::StepResult r = dentaku::Step(model, modelEntry, *press, '.');
+                model = r.state;
+                if (r.entryText) modelEntry = *r.entryText;
+            } catch (const dentaku::Exception& e) {
+                expectedBox = ShownText(e.Message());
+            }
+            if (expectedBox) boxes.Expect();
+            if (how == 0) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                button->setFocus(Qt::TabFocusReason);
+                Key(how == 1 ? Qt::Key_Return : Qt::Key_Space);
+            }
+            const auto shown = boxes.TakeBoxes();
+            ASSERT_EQ(shown.size(), expectedBox ? 1U : 0U) << "step " << step << ": " << label;
+            if (expectedBox) {
+                ASSERT_EQ(shown[0].text.toStdString(), *expectedBox) << "step " << step;
+            }
+        }
+        ASSERT_EQ(Entry(), modelEntry) << "step " << step << ": " << label;
+        ASSERT_EQ(Bits(A()), Bits(model.Accumulator)) << "step " << step << ": " << label;
+        ASSERT_EQ(Bits(Op()), Bits(model.PendingOp)) << "step " << step << ": " << label;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Without a display the application object would end the process with
+    // the program's own exit code 0, and the run would look like a pass.
+    if (!CanOpenTestDisplay()) {
+        std::fprintf(stderr, "window_test: cannot open the X display; run it under the test X server\n");
+        return 1;
+    }
+    TApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
