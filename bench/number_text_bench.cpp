@@ -106,6 +106,38 @@ void BM_Read_Strtod(benchmark::State& state) {
 }
 BENCHMARK(BM_Read_Strtod);
 
+// The same texts split by form, to see which inputs cost what:
+// 0 integer "1234", 1 fraction "12.34", 2 below one "0.01234",
+// 3 exponent "1.234e-7".
+std::vector<std::string> EntryTextsOfForm(std::int64_t form) {
+    std::vector<std::string> out;
+    const auto& texts = EntryTexts();
+    for (std::size_t i = static_cast<std::size_t>(form); i < texts.size(); i += 4) out.push_back(texts[i]);
+    return out;
+}
+
+void BM_ReadForm_Dentaku(benchmark::State& state) {
+    const auto texts = EntryTextsOfForm(state.range(0));
+    for (auto _ : state) {
+        for (const auto& t : texts) benchmark::DoNotOptimize(dentaku::ReadNumberText(t, '.'));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_ReadForm_Dentaku)->DenseRange(0, 3);
+
+void BM_ReadForm_FromChars(benchmark::State& state) {
+    const auto texts = EntryTextsOfForm(state.range(0));
+    for (auto _ : state) {
+        for (const auto& t : texts) {
+            double value;
+            benchmark::DoNotOptimize(std::from_chars(t.data(), t.data() + t.size(), value));
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_ReadForm_FromChars)->DenseRange(0, 3);
+
 void BM_Write_Dentaku(benchmark::State& state) {
     const auto& values = ResultValues();
     char buffer[dentaku::kMaxNumberTextLength];
