@@ -7,6 +7,7 @@
 #include "application.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -40,6 +41,8 @@ struct BoxRecord {
     Qt::WindowModality modality = Qt::NonModal;
     Qt::TextFormat textFormat = Qt::AutoText;
     bool isModalWindow = false;  // Qt's modal window: every other window is blocked
+    QString accessibleName;      // what assistive technology reads as the box's name
+    bool textAccessible = false; // some accessible part of the box reads its text
 };
 
 class BoxCatcher : public QObject {
@@ -69,6 +72,10 @@ private:
         record.modality = box->windowModality();
         record.textFormat = box->textFormat();
         record.isModalWindow = QGuiApplication::modalWindow() == box->windowHandle();
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box)) {
+            record.accessibleName = a->text(QAccessible::Name);
+            record.textAccessible = Reads(a, box->text());
+        }
         if (expected_ > 0) {
             --expected_;
         } else {
@@ -78,6 +85,15 @@ private:
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
         else box->reject();
     }
+    static bool Reads(QAccessibleInterface* a, const QString& text) {
+        if (a == nullptr) return false;
+        for (const auto kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+            if (a->text(kind) == text) return true;
+        for (int i = 0; i < a->childCount(); ++i)
+            if (Reads(a->child(i), text)) return true;
+        return false;
+    }
+
     QTimer timer_;
     int expected_ = 0;
     std::vector<BoxRecord> boxes_;

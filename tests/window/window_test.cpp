@@ -202,6 +202,23 @@ TEST_F(Window, ScrollBarsFollowTheClientAreaNotTheControls) {
     EXPECT_EQ(form->Button5->pos(), five.topLeft()) << "controls are back where they were";
 }
 
+TEST_F(Window, AssistiveTechnologyReadsCaptionEntryAndButtons) {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->text(QAccessible::Name), "Form1");
+    for (QPushButton* b : buttons) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::Button);
+        EXPECT_EQ(a->text(QAccessible::Name), b->text());
+    }
+    Type("12.5");
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(form->Edit1);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->role(), QAccessible::EditableText);
+    EXPECT_EQ(entry->text(QAccessible::Value), "12.5");
+}
+
 // ---- Keyboard and focus ---------------------------------------------------
 
 TEST_F(Window, FirstActivationFocusesTheEntry) {
@@ -490,6 +507,8 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_EQ(box.modality, Qt::ApplicationModal);
         EXPECT_TRUE(box.isModalWindow);
         EXPECT_EQ(box.textFormat, Qt::PlainText);
+        EXPECT_EQ(box.accessibleName, Application->Title()) << "assistive technology reads the caption";
+        EXPECT_TRUE(box.textAccessible) << "assistive technology reads the message";
 
         EXPECT_EQ(Entry(), c.entry);
         EXPECT_EQ(Bits(A()), Bits(accumulator));

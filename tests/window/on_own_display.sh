@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a command on an X server of its own, so that window tests running in
+# parallel never take the keyboard focus from one another.
+# Usage: on_own_display.sh [-dpi N] COMMAND [ARGS...]
+set -euo pipefail
+dpi=96
+if [ "${1:-}" = -dpi ]; then dpi=$2; shift 2; fi
+dir=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp \
+  3>"$dir/display" 2>"$dir/log" </dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
+for _ in $(seq 100); do
+  [ -s "$dir/display" ] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.05
+done
+[ -s "$dir/display" ] || { echo "Xvfb did not start:" >&2; cat "$dir/log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$dir/display")"
+"$@"
