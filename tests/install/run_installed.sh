@@ -12,8 +12,15 @@ fi
 
 "$program" &
 pid=$!
-# Only this process's window: other tests may have a "Form1" open too.
-win=$(timeout 20 xdotool search --sync --onlyvisible --all --pid "$pid" --name '^Form1$' | head -n 1)
+# Only this process's window: other tests may have a "Form1" open too. One
+# search at a time, retried: xdotool dies of BadWindow when another client's
+# window goes away while it walks the window tree.
+win=
+for _ in $(seq 200); do
+  win=$(xdotool search --onlyvisible --all --pid "$pid" --name '^Form1$' 2>/dev/null | head -n 1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
 if [ -z "$win" ]; then
   echo "FAIL: no visible window \"Form1\" of process $pid within 20 s"
   kill "$pid" 2>/dev/null
