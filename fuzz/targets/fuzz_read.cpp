@@ -5,14 +5,23 @@
 //     NotANumber <-> EConvertError quoting the whole text, Overflow <->
 //     EOverflow; nothing else is thrown.
 //   - A text outside the syntax is NotANumber. Inside it: a zero mantissa
-//     reads as a zero of the text's sign; a nonzero one whose digits and
-//     decimal magnitude stay within 10^±4900 does not fail as not a number,
-//     and reads within 1e-14 of the decimal value (strtod) where that lies
-//     in 10^-290..10^308, and overflows where it is 10^309 or more.
+//     reads as a zero of the text's sign; a nonzero one with at most 4900
+//     significant digits and a value below 10^4900 does not fail as not a
+//     number, reads within 1e-14 of the decimal value (strtold) where that
+//     lies in 10^-291..10^308, and overflows where it is 10^309 or more.
+//     Every value read has the text's sign.
 //   - A value read is finite; written with the same separator it is in the
 //     writer's form, within half a unit of its 15th digit of the value, and
 //     reads back (or overflows, only for the text just above the largest
-//     double) to a value that writes the same text again.
+//     double) to a value that writes the same text again. Why the last holds:
+//     T has at most 15 digits, so reading it is exact up to the scaling (a
+//     few 2^-64) and the rounding to double. For a normal double that puts
+//     the value read within 1.2e-16 of T, so the writer's 18-digit integer
+//     lies within 120 of T's digits followed by 000; it would take 500 to
+//     change them. For a subnormal the spacing is 2^-1074: from 1e-309 up,
+//     half a spacing is at most 250 units of the 18th digit; below 1e-309,
+//     T's 15th digit is finer than the spacing, so T lies within half a
+//     spacing of the value and reads back to that very double.
 #include <bit>
 #include <cmath>
 #include <cstddef>
