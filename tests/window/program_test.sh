@@ -4,11 +4,38 @@
 #   no-display   without a display: one line saying so, exit code 0
 #   close        the window opens at 221,158 with 696x480, closing it exits 0
 #   no-form      (the test build without TFORM1) one error box, no window, exit 0
+#   framed       under a window manager: the frame is at 221,158 and 696x480 outside;
+#                a failing click shows the box, Return dismisses it, the window is
+#                active again and Return presses the same button once more
 set -uo pipefail
 case_name=$1 program=$2 wm_close=${3:-}
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$out"; echo "--- stderr"; cat "$err"; exit 1; }
+
+# The id of the visible window of process $1 whose title is $2, waiting up to 10 s.
+window_of() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+# Whether window $1 becomes the active one within 5 s.
+becomes_active() {
+  for _ in $(seq 50); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# x,y,width,height of a window's client area on the screen.
+client_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+                           /Width:/{w=$NF} /Height:/{h=$NF} END{print x","y","w","h}'
+}
 
 case $case_name in
 no-display)
@@ -27,15 +54,9 @@ close)
   : "${DISPLAY:?the test needs the test X server}"
   "$program" >"$out" 2>"$err" &
   pid=$!
-  id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --pid "$pid" --name '^Form1$' 2>/dev/null | head -n1)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
+  id=$(window_of "$pid" '^Form1$')
   [ -n "$id" ] || { kill "$pid"; fail "no visible window titled Form1"; }
-  geometry=$(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-                                    /Width:/{w=$NF} /Height:/{h=$NF} END{print x","y","w","h}')
+  geometry=$(client_geometry "$id")
   [ "$geometry" = "221,158,696,480" ] || { kill "$pid"; fail "geometry $geometry"; }
   "$wm_close" "$id" || { kill "$pid"; fail "could not ask the window to close"; }
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -53,6 +74,50 @@ no-form)
   expected=$(printf 'box-title: %s\nbox-text: TForm1 リソースが見つかりません.\nbox-icon: critical\nbox-buttons: OK\nform1: none' "$title")
   [ "$(cat "$out")" = "$expected" ] || fail "want exactly one box, and no window:
 $expected"
+  ;;
+framed)
+  : "${DISPLAY:?the test needs the test X server}"
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  trap 'kill "$wm" 2>/dev/null; rm -f "$out" "$err"' EXIT
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  # openbox announces itself a moment before it manages new windows.
+  sleep 0.5
+  "$program" >"$out" 2>"$err" &
+  pid=$!
+  id=$(window_of "$pid" '^Form1$')
+  [ -n "$id" ] || { kill "$pid"; fail "no visible window titled Form1"; }
+  outer=""
+  for _ in $(seq 50); do
+    read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+    IFS=, read -r x y w h <<<"$(client_geometry "$id")"
+    outer="$((x - left)),$((y - top)),$((w + left + right)),$((h + top + bottom))"
+    [ "$outer" = "221,158,696,480" ] && break
+    sleep 0.1
+  done
+  [ "$outer" = "221,158,696,480" ] || { kill "$pid"; fail "frame at $outer (extents $left $right $top $bottom)"; }
+  [ "$top" -gt 0 ] || { kill "$pid"; fail "the window manager drew no title bar"; }
+  # "+" on the empty entry fails: one error box, captioned with the title.
+  IFS=, read -r x y w h <<<"$(client_geometry "$id")"
+  xdotool mousemove $((x + 200)) $((y + 130)) click 1
+  box=$(window_of "$pid" "^$(basename "$program")\$")
+  [ -n "$box" ] || { kill "$pid"; fail "no error box"; }
+  becomes_active "$box" || { kill "$pid"; fail "the box is not the active window"; }
+  xdotool key Return
+  becomes_active "$id" || { kill "$pid"; fail "the main window is not active after OK"; }
+  # The focus stayed on "+": Return presses it again, and the box is back.
+  xdotool key Return
+  box=$(window_of "$pid" "^$(basename "$program")\$")
+  [ -n "$box" ] || { kill "$pid"; fail "Return after the box did not press the focused button"; }
+  becomes_active "$box" || { kill "$pid"; fail "the second box is not the active window"; }
+  xdotool key Return
+  becomes_active "$id" || { kill "$pid"; fail "the main window is not active after the second OK"; }
+  "$wm_close" "$id" || { kill "$pid"; fail "could not ask the window to close"; }
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "still running after its window was closed"; }
+  wait "$pid"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
   ;;
 *)
   echo "unknown case $case_name" >&2
