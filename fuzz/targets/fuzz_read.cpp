@@ -5,7 +5,8 @@
 //     NotANumber <-> EConvertError quoting the whole text, Overflow <->
 //     EOverflow; nothing else is thrown.
 //   - A text outside the syntax is NotANumber. Inside it: a zero mantissa
-//     reads as a zero of the text's sign; a nonzero one with at most 4900
+//     reads as a zero of the text's sign, and so does any mantissa scaled by
+//     10^-5120 or less; otherwise a nonzero one with at most 4900
 //     significant digits and a value below 10^4900 does not fail as not a
 //     number, reads within 1e-14 of the decimal value (strtold) where that
 //     lies in 10^-291..10^308, and overflows where it is 10^309 or more.
@@ -152,6 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The value lies in [10^(magnitude-1), 10^magnitude).
     const long long digits = static_cast<long long>(syntax.significant.size());
     const long long magnitude = digits + syntax.scale;
+    if (digits <= 4900 && syntax.scale <= -5120) {
+        // A scaling by 10^-5120 or less gives zero outright, whatever N.
+        Check(result.status == ReadStatus::Ok && result.value == 0 &&
+                  std::signbit(result.value) == syntax.negative,
+              "a scale of 10^-5120 or less does not give zero", text);
+        return 0;
+    }
     if (digits <= 4900 && magnitude <= 4900) {
         Check(result.status != ReadStatus::NotANumber, "a number in the extended range failed", text);
         if (magnitude >= 310) Check(result.status == ReadStatus::Overflow, "no overflow", text);
