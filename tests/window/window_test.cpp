@@ -120,6 +120,8 @@ TEST_F(Window, WindowSettings) {
     EXPECT_EQ(form->windowTitle(), "Form1");
     EXPECT_EQ(form->frameGeometry(), QRect(221, 158, 696, 480)) << "the server runs no window manager, "
                                                                    "so frame and client coincide";
+    EXPECT_EQ(form->logicalDpiY(), ExpectedDpi());
+    EXPECT_EQ(form->devicePixelRatioF(), 1.0) << "Qt's own high-dpi scaling would resize the window";
     EXPECT_EQ(form->font().pixelSize(), dentaku::app::MulDiv(12, ExpectedDpi(), 96));
     EXPECT_FALSE(form->font().bold());
     EXPECT_FALSE(form->font().italic());
@@ -646,7 +648,10 @@ TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
 // ---- Model-based: the window against the engine ----------------------------------
 
 TEST_F(Window, RandomActionsAgreeWithTheEngine) {
-    const unsigned seed = std::random_device{}();
+    // DENTAKU_TEST_SEED repeats a run that failed.
+    const char* given = std::getenv("DENTAKU_TEST_SEED");
+    const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                           : std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const std::vector<std::string> texts = {
