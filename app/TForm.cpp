@@ -97,7 +97,9 @@ void TForm::AdoptControls() {
 
     // A control that takes the focus is scrolled into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now != nullptr && client_->isAncestorOf(now)) scroller_->ensureWidgetVisible(now, 0, 0);
+        Dispatch(this, [&] {
+            if (now != nullptr && client_->isAncestorOf(now)) scroller_->ensureWidgetVisible(now, 0, 0);
+        });
     });
 }
 
