@@ -88,10 +88,10 @@ void TForm::AdoptControls() {
 
     for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
+    // The client area in the button-face colour, following the palette as
+    // the desktop's theme changes it.
     if (property("Color").toString() == QStringLiteral("clBtnFace")) {
-        QPalette palette = client_->palette();
-        palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-        client_->setPalette(palette);
+        client_->setBackgroundRole(QPalette::Button);
         client_->setAutoFillBackground(true);
     }
 

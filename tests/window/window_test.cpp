@@ -128,8 +128,10 @@ TEST_F(Window, WindowSettings) {
     const QString face = QFontInfo(form->font()).family();
     EXPECT_TRUE(face == "IPAPGothic" || face == "Noto Sans CJK JP" || face == "ＭＳ Ｐゴシック") << face.toStdString();
     const QWidget* client = form->ScrollArea()->widget();
-    EXPECT_EQ(client->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+    EXPECT_EQ(client->backgroundRole(), QPalette::Button) << "painted in the button face";
     EXPECT_TRUE(client->autoFillBackground());
+    const QImage painted = form->grab().toImage();
+    EXPECT_EQ(painted.pixelColor(5, 5), form->palette().color(QPalette::Button));
     // The application's icon, shown by the window, is the 32x32 MAINICON.
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
