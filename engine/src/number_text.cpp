@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dentaku/exceptions.h"
+#include "extended_rounding.h"
 #include "powers_of_ten.h"
 #include "reading.h"
 #include "scaling.h"
@@ -46,7 +47,7 @@ bool ParseExponentToEnd(const char* p, const char* end, int& exponent) {
 }
 
 // N scaled by 10^scale, negated where the text has a "-", rounded to a double.
-ReadResult Finish(long double n, std::int64_t scale, bool negative) {
+[[gnu::noinline]] ReadResult Finish(long double n, std::int64_t scale, bool negative) {
     if (n != 0.0L) {
         n = scale <= detail::kScaleToZero ? 0.0L : ScaleByPowerOfTen(n, static_cast<int>(scale));
         if (n > kExtendedMax) return kNotANumber;
@@ -75,24 +76,55 @@ constexpr std::uint64_t kExactPowersOfTen[20] = {
     100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
     1000000000000000000ULL, 10000000000000000000ULL};
 
-// Below this, N × 10 + 9 still fits in 64 bits.
-constexpr std::uint64_t kLastExactBeforeTimesTen = std::numeric_limits<std::uint64_t>::max() / 10;
+// Eight bytes, read as a little-endian word: are they all digits?
+constexpr bool AreEightDigits(std::uint64_t bytes) {
+    return ((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+           0x3333333333333333;
+}
 
-// Takes digits into an integer mantissa; stops at the first non-digit, or
-// where the mantissa would pass 64 bits (then it returns nullptr).
-const char* AccumulateExactly(const char* p, const char* end, std::uint64_t& n) {
+// The value of eight digit bytes, the first the most significant.
+constexpr std::uint64_t EightDigitsValue(std::uint64_t bytes) {
+    bytes -= 0x3030303030303030;
+    bytes = bytes * 10 + (bytes >> 8);  // pairs
+    return (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+}
+
+// Takes digits into n, wrapping modulo 2^64; returns the end of the digits.
+// The caller keeps n only where it has at most kDigitsAlwaysExact
+// significant digits.
+[[gnu::always_inline]] inline const char* AccumulateWrapping(const char* p, const char* end, std::uint64_t& n) {
+    while (end - p >= 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        if (!AreEightDigits(bytes)) break;
+        n = n * 100000000 + EightDigitsValue(bytes);
+        p += 8;
+    }
     for (; p != end; ++p) {
         const unsigned digit = DigitValue(*p);
         if (digit > 9) break;
-        if (n >= kLastExactBeforeTimesTen) return nullptr;
         n = n * 10 + digit;
     }
     return p;
 }
 
+// Any mantissa of up to 19 significant digits is below 10^19 < 2^64, so every
+// accumulation step is exact in the extended format.
+constexpr std::int64_t kDigitsAlwaysExact = 19;
+
+// Digits from the first nonzero one on, over both parts of the mantissa.
+[[gnu::noinline]] std::int64_t SignificantDigits(const char* integer, const char* integerEnd, const char* fraction,
+                                                 const char* fractionEnd) {
+    while (integer != integerEnd && *integer == '0') ++integer;
+    if (integer != integerEnd) return (integerEnd - integer) + (fractionEnd - fraction);
+    while (fraction != fractionEnd && *fraction == '0') ++fraction;
+    return fractionEnd - fraction;
+}
+
 } // namespace
 
-ReadResult detail::ReadNumberTextReference(std::string_view text, char decimalSeparator) noexcept {
+[[gnu::noinline]] ReadResult detail::ReadNumberTextReference(std::string_view text, char decimalSeparator) noexcept {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p != end && *p == ' ') ++p;
@@ -127,33 +159,34 @@ ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
     std::uint64_t n = 0;
-    const char* const mantissaStart = p;
-    if ((p = AccumulateExactly(p, end, n)) == nullptr) return detail::ReadNumberTextReference(text, decimalSeparator);
-    std::int64_t fractionDigits = 0;
+    const char* const integerDigits = p;
+    const char* const integerEnd = p = AccumulateWrapping(p, end, n);
+    const char* fractionDigits = p;
     if (p != end && *p == decimalSeparator) {
-        const char* const fractionStart = ++p;
-        if ((p = AccumulateExactly(p, end, n)) == nullptr)
-            return detail::ReadNumberTextReference(text, decimalSeparator);
-        fractionDigits = p - fractionStart;
+        fractionDigits = ++p;
+        p = AccumulateWrapping(p, end, n);
     }
-    int exponent;
-    if (p == mantissaStart || !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
+    const char* const fractionEnd = p;
+    if (p == integerDigits) return kNotANumber;
+    int exponent = 0;
+    if (p != end && !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
+    if ((integerEnd - integerDigits) + (fractionEnd - fractionDigits) > kDigitsAlwaysExact &&
+        SignificantDigits(integerDigits, integerEnd, fractionDigits, fractionEnd) > kDigitsAlwaysExact)
+        return detail::ReadNumberTextReference(text, decimalSeparator);
 
-    const std::int64_t scale = exponent - fractionDigits;
+    const std::int64_t scale = exponent - (fractionEnd - fractionDigits);
     if (scale <= -32 || scale >= 32) return Finish(static_cast<long double>(n), scale, negative);
 
     // One factor of at most 10^31 keeps any N < 2^64 well inside the double
-    // range. Where the extended product is an integer below 2^64 it is exact,
-    // and one integer conversion rounds it as the extended path would.
+    // range. Exact products and most quotients are rounded in integers, as
+    // the extended operation followed by the rounding to a double would.
     double value;
-    if (scale == 0) {
+    if (n == 0 || scale == 0) {
         value = static_cast<double>(n);
-    } else if (scale > 0 && scale < 20 && n <= std::numeric_limits<std::uint64_t>::max() / kExactPowersOfTen[scale]) {
-        value = static_cast<double>(n * kExactPowersOfTen[scale]);
-    } else if (scale > 0) {
-        value = static_cast<double>(static_cast<long double>(n) * tables::kPowersOfTenOnes[scale]);
-    } else {
-        value = static_cast<double>(static_cast<long double>(n) / tables::kPowersOfTenOnes[-scale]);
+    } else if (scale > 0 && scale < 20) {
+        value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * kExactPowersOfTen[scale]);
+    } else if (scale > 0 || scale < -27 || !detail::DivideByPowerOfTen(n, static_cast<int>(-scale), value)) {
+        return Finish(static_cast<long double>(n), scale, negative);
     }
     return {ReadStatus::Ok, negative ? -value : value};
 }

@@ -717,4 +717,42 @@ inline constexpr double kSmallestDoubleAtLeastPowerOfTen[634] = {
     std::numeric_limits<double>::infinity(),  // 1e309
 };
 
+// 10^-k = multiplier * 2^-(63 + shift), rounded down, with the multiplier's
+// top bit set: shift is the bit length of 10^k.
+struct ReciprocalOfPowerOfTen {
+    unsigned long long multiplier;
+    int shift;
+};
+
+inline constexpr ReciprocalOfPowerOfTen kReciprocalsOfPowersOfTen[28] = {
+    {0, 0},  // 10^0 is never divided by
+    {0xCCCCCCCCCCCCCCCC, 4},  // 1e-1
+    {0xA3D70A3D70A3D70A, 7},  // 1e-2
+    {0x83126E978D4FDF3B, 10},  // 1e-3
+    {0xD1B71758E219652B, 14},  // 1e-4
+    {0xA7C5AC471B478423, 17},  // 1e-5
+    {0x8637BD05AF6C69B5, 20},  // 1e-6
+    {0xD6BF94D5E57A42BC, 24},  // 1e-7
+    {0xABCC77118461CEFC, 27},  // 1e-8
+    {0x89705F4136B4A597, 30},  // 1e-9
+    {0xDBE6FECEBDEDD5BE, 34},  // 1e-10
+    {0xAFEBFF0BCB24AAFE, 37},  // 1e-11
+    {0x8CBCCC096F5088CB, 40},  // 1e-12
+    {0xE12E13424BB40E13, 44},  // 1e-13
+    {0xB424DC35095CD80F, 47},  // 1e-14
+    {0x901D7CF73AB0ACD9, 50},  // 1e-15
+    {0xE69594BEC44DE15B, 54},  // 1e-16
+    {0xB877AA3236A4B449, 57},  // 1e-17
+    {0x9392EE8E921D5D07, 60},  // 1e-18
+    {0xEC1E4A7DB69561A5, 64},  // 1e-19
+    {0xBCE5086492111AEA, 67},  // 1e-20
+    {0x971DA05074DA7BEE, 70},  // 1e-21
+    {0xF1C90080BAF72CB1, 74},  // 1e-22
+    {0xC16D9A0095928A27, 77},  // 1e-23
+    {0x9ABE14CD44753B52, 80},  // 1e-24
+    {0xF79687AED3EEC551, 84},  // 1e-25
+    {0xC612062576589DDA, 87},  // 1e-26
+    {0x9E74D1B791E07E48, 90},  // 1e-27
+};
+
 }  // namespace dentaku::tables

@@ -10,7 +10,9 @@ Tables:
     10^512..10^4608 by 512, each the exact power rounded to the nearest value
     of the x87 extended format (64-bit significand, ties to even);
   * for k = -324..308 the smallest double >= 10^k, which lets the writer test
-    |d| < 10^k exactly with one comparison of doubles.
+    |d| < 10^k exactly with one comparison of doubles;
+  * for k = 1..27 the reciprocal of 10^k as a 64-bit fraction, with which the
+    reader divides a 64-bit mantissa by 10^k in integers.
 """
 import math
 import sys
@@ -89,12 +91,31 @@ def generate():
     for k in range(FIRST_DECIMAL_EXPONENT, LAST_DECIMAL_EXPONENT + 1):
         exact = Fraction(10) ** k
         lines.append(f"    {double_literal(smallest_double_at_least(exact))},  // 1e{k}")
+    lines += [
+        "};",
+        "",
+        "// 10^-k = multiplier * 2^-(63 + shift), rounded down, with the multiplier's",
+        "// top bit set: shift is the bit length of 10^k.",
+        "struct ReciprocalOfPowerOfTen {",
+        "    unsigned long long multiplier;",
+        "    int shift;",
+        "};",
+        "",
+        f"inline constexpr ReciprocalOfPowerOfTen kReciprocalsOfPowersOfTen[{LAST_RECIPROCAL + 1}] = {{",
+        "    {0, 0},  // 10^0 is never divided by",
+    ]
+    for k in range(1, LAST_RECIPROCAL + 1):
+        shift = (10 ** k).bit_length()
+        multiplier = (1 << (63 + shift)) // 10 ** k
+        assert 1 << 63 <= multiplier < 1 << 64
+        lines.append(f"    {{0x{multiplier:016X}, {shift}}},  // 1e-{k}")
     lines += ["};", "", "}  // namespace dentaku::tables", ""]
     return "\n".join(lines)
 
 
 FIRST_DECIMAL_EXPONENT = -324
 LAST_DECIMAL_EXPONENT = 309
+LAST_RECIPROCAL = 27  # the last exact power in kPowersOfTenOnes
 
 
 def main(argv):
