@@ -188,3 +188,35 @@ TEST(ReadNumberText, ShortcutAgreesWithThePlainAlgorithm) {
 
 } // namespace
 } // namespace dentaku
+
+namespace dentaku {
+namespace {
+
+// n with k digits after the point, e.g. (1234567, 4) -> "123.4567".
+std::string WithFractionDigits(std::uint64_t n, int k) {
+    std::string digits = std::to_string(n);
+    if (static_cast<int>(digits.size()) <= k) digits.insert(0, static_cast<std::size_t>(k) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<std::size_t>(k), ".");
+    return digits;
+}
+
+TEST(ReadNumberText, QuotientsRoundedInIntegersMatchTheExtendedDivision) {
+    // Every scale the integer division covers, mantissas of every length up
+    // to 19 digits, and the exact midpoints between doubles, where the
+    // rounding must fall back to the extended division.
+    std::mt19937_64 rng(5);
+    for (int k = 1; k <= 27; ++k) {
+        for (int i = 0; i < 4000; ++i) {
+            const int bits = 1 + static_cast<int>(rng() % 63);
+            const std::uint64_t n = (rng() >> (64 - bits)) % 10000000000000000000ULL;
+            const std::string text = WithFractionDigits(n, k);
+            ASSERT_EQ(Bits(ReadNumberText(text, '.').value), Bits(detail::ReadNumberTextReference(text, '.').value))
+                << text;
+        }
+    }
+    EXPECT_EQ(Bits(ReadNumberText("9007199254740993.000", '.').value), 0x4340000000000000u);  // tie to even, down
+    EXPECT_EQ(Bits(ReadNumberText("9007199254740995.000", '.').value), 0x4340000000000002u);  // tie to even, up
+}
+
+} // namespace
+} // namespace dentaku
