@@ -31,7 +31,7 @@ const char* SkipDigits(const char* p, const char* end) {
 }
 
 // What follows the mantissa: an optional exponent, then blanks, then the end.
-bool ParseExponentToEnd(const char* p, const char* end, int& exponent) {
+[[gnu::always_inline]] inline bool ParseExponentToEnd(const char* p, const char* end, int& exponent) {
     exponent = 0;
     if (p != end && (*p == 'E' || *p == 'e')) {
         ++p;
