@@ -1,6 +1,7 @@
 // Fuzzes the reader: any bytes, under a separator taken from the first byte.
 //
 // Checked, each provable from the reading rules:
+//   - ReadNumberText agrees bit for bit with the reader without shortcuts.
 //   - ReadNumberText and StrToFloat agree: Ok <-> the same double,
 //     NotANumber <-> EConvertError quoting the whole text, Overflow <->
 //     EOverflow; nothing else is thrown.
@@ -34,6 +35,7 @@
 #include "checks.h"
 #include "dentaku/exceptions.h"
 #include "dentaku/number_text.h"
+#include "reading.h"
 
 namespace {
 
@@ -125,6 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     const ReadResult result = ReadNumberText(text, sep);
+    // The reader's shortcuts give bit for bit what the plain algorithm does.
+    const ReadResult plain = detail::ReadNumberTextReference(text, sep);
+    Check(plain.status == result.status, "shortcut and plain reading differ in status", text);
+    Check(result.status != ReadStatus::Ok ||
+              std::bit_cast<std::uint64_t>(plain.value) == std::bit_cast<std::uint64_t>(result.value),
+          "shortcut and plain reading differ in value", text);
     try {
         const double value = StrToFloat(text, sep);
         Check(result.status == ReadStatus::Ok, "StrToFloat read what ReadNumberText did not", text);
