@@ -13,19 +13,21 @@ namespace dentaku::detail {
 
 __extension__ typedef unsigned __int128 Uint128;
 
+// The bits of the double mantissa × 2^exponent, 2^52 <= mantissa <= 2^53, in
+// the normal range. The mantissa's top bit lands on the exponent field, so a
+// mantissa rounded up to 2^53 carries into the exponent by itself.
+inline double AssembleDouble(std::uint64_t mantissa, int exponent) {
+    const auto biasedLessOne = static_cast<std::uint64_t>(exponent + 52 + 1023 - 1);
+    return std::bit_cast<double>((biasedLessOne << 52) + mantissa);
+}
+
 // significand × 2^exponent, significand's top bit set, rounded to a double
 // (nearest, ties to even). The result must be a normal double.
 inline double RoundExtendedToDouble(std::uint64_t significand, int exponent) {
-    std::uint64_t mantissa = significand >> 11;
+    const std::uint64_t mantissa = significand >> 11;
     const std::uint64_t dropped = significand & 0x7ff;
-    if (dropped > 0x400 || (dropped == 0x400 && (mantissa & 1) != 0)) {
-        if (++mantissa == std::uint64_t{1} << 53) {
-            mantissa >>= 1;
-            ++exponent;
-        }
-    }
-    const auto biased = static_cast<std::uint64_t>(exponent + 11 + 52 + 1023);
-    return std::bit_cast<double>((biased << 52) | (mantissa & ((std::uint64_t{1} << 52) - 1)));
+    const bool up = dropped > 0x400 || (dropped == 0x400 && (mantissa & 1) != 0);
+    return AssembleDouble(mantissa + (up ? 1 : 0), exponent + 11);
 }
 
 // An exact integer 1 <= p < 2^128, rounded to extended, then to a double.
@@ -63,17 +65,12 @@ inline bool DivideByPowerOfTen(std::uint64_t n, int k, double& result) {
     const int leadingZeros = std::countl_zero(n);
     const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * reciprocal.multiplier) >> 64);
     const int droppedBits = (h >> 63) != 0 ? 11 : 10;  // below the double's 53
-    std::uint64_t mantissa = h >> droppedBits;
+    std::uint64_t mantissa = h >> droppedBits;  // 2^52 <= mantissa < 2^53
     const std::uint64_t dropped = h & ((std::uint64_t{1} << droppedBits) - 1);
     const std::uint64_t half = std::uint64_t{1} << (droppedBits - 1);
     if (dropped + 4 >= half && dropped <= half + 1) return false;
-    int exponent = droppedBits + 1 - leadingZeros - reciprocal.shift;
-    if (dropped > half && ++mantissa == std::uint64_t{1} << 53) {
-        mantissa >>= 1;
-        ++exponent;
-    }
-    const auto biased = static_cast<std::uint64_t>(exponent + 52 + 1023);
-    result = std::bit_cast<double>((biased << 52) | (mantissa & ((std::uint64_t{1} << 52) - 1)));
+    mantissa += dropped > half ? 1 : 0;
+    result = AssembleDouble(mantissa, droppedBits + 1 - leadingZeros - reciprocal.shift);
     return true;
 }
 
