@@ -266,13 +266,10 @@ Decimal ToDecimal(double magnitude) {
     }
     // 18 digits d1..d18; round at d16, half away from zero.
     const std::uint64_t eighteen = IntegerBits(scaled);
-    std::uint64_t fifteen = eighteen / 1000;
-    if ((eighteen / 100) % 10 >= 5) {
-        ++fifteen;
-        if (fifteen == kTenTo15) {
-            fifteen = kTenTo14;
-            ++exponent;
-        }
+    std::uint64_t fifteen = eighteen / 1000 + ((eighteen / 100) % 10 >= 5 ? 1 : 0);
+    if (fifteen == kTenTo15) {  // the carry ran out of d1
+        fifteen = kTenTo14;
+        ++exponent;
     }
     Decimal decimal{};
     decimal.exponent = exponent;
