@@ -178,29 +178,24 @@ void BM_Write_Snprintf(benchmark::State& state) {
 }
 BENCHMARK(BM_Write_Snprintf);
 
+// One step per iteration, on the typical entries in turn.
+void RunSteps(benchmark::State& state, double pendingOp, dentaku::Button button) {
+    const auto& texts = EntryTexts();
+    const dentaku::CalculatorState start{.Accumulator = 1234.5, .PendingOp = pendingOp};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dentaku::Step(start, texts[i], button, '.'));
+        if (++i == texts.size()) i = 0;
+    }
+}
+
 // One press of "+" with a multiplication pending: reads the entry, settles
 // v × A in extended precision and records the addition.
-void BM_Step(benchmark::State& state) {
-    const auto& texts = EntryTexts();
-    const dentaku::CalculatorState start{.Accumulator = 1234.5, .PendingOp = 3.0};
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(dentaku::Step(start, texts[i], dentaku::Button::Add, '.'));
-        if (++i == texts.size()) i = 0;
-    }
-}
+void BM_Step(benchmark::State& state) { RunSteps(state, 3.0, dentaku::Button::Add); }
 BENCHMARK(BM_Step);
 
-// The equals step, which also writes the result.
-void BM_Step_Equals(benchmark::State& state) {
-    const auto& texts = EntryTexts();
-    const dentaku::CalculatorState start{.Accumulator = 1234.5, .PendingOp = 4.0};
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(dentaku::Step(start, texts[i], dentaku::Button::Equals, '.'));
-        if (++i == texts.size()) i = 0;
-    }
-}
+// The equals step with a division pending, which also writes the result.
+void BM_Step_Equals(benchmark::State& state) { RunSteps(state, 4.0, dentaku::Button::Equals); }
 BENCHMARK(BM_Step_Equals);
 
 } // namespace

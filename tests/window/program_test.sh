@@ -31,6 +31,17 @@ becomes_active() {
   done
   return 1
 }
+# Asks window $1 of the program (pid $pid) to close, as a window manager's
+# close box does, and expects the program to end by itself with exit code 0.
+close_expecting_exit_0() {
+  "$wm_close" "$1" || { kill "$pid"; fail "could not ask the window to close"; }
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "still running after its window was closed"; }
+  local rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
+}
+
 # x,y,width,height of a window's client area on the screen.
 client_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
@@ -58,12 +69,7 @@ close)
   [ -n "$id" ] || { kill "$pid"; fail "no visible window titled Form1"; }
   geometry=$(client_geometry "$id")
   [ "$geometry" = "221,158,696,480" ] || { kill "$pid"; fail "geometry $geometry"; }
-  "$wm_close" "$id" || { kill "$pid"; fail "could not ask the window to close"; }
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "still running after its window was closed"; }
-  wait "$pid"
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  close_expecting_exit_0 "$id"
   ;;
 no-form)
   : "${DISPLAY:?the test needs the test X server}"
@@ -112,12 +118,7 @@ framed)
   becomes_active "$box" || { kill "$pid"; fail "the second box is not the active window"; }
   xdotool key Return
   becomes_active "$id" || { kill "$pid"; fail "the main window is not active after the second OK"; }
-  "$wm_close" "$id" || { kill "$pid"; fail "could not ask the window to close"; }
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "still running after its window was closed"; }
-  wait "$pid"
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  close_expecting_exit_0 "$id"
   ;;
 *)
   echo "unknown case $case_name" >&2
