@@ -1,4 +1,5 @@
 # Runs PROGRAM on INPUT and compares its output with EXPECTED byte for byte.
+# EMULATOR, when set, runs PROGRAM built for another processor (qemu-user).
 # With SOURCE and EXPAND set, first checks that INPUT and EXPECTED are what
 # the expander makes of SOURCE, so the two files cannot drift from it.
 #   cmake -DPROGRAM=... -DINPUT=... -DEXPECTED=... -DACTUAL=... -P run_golden.cmake
@@ -16,7 +17,7 @@ if(DEFINED SOURCE)
   endforeach()
 endif()
 
-execute_process(COMMAND ${PROGRAM} INPUT_FILE ${INPUT} OUTPUT_FILE ${ACTUAL} RESULT_VARIABLE rc)
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} INPUT_FILE ${INPUT} OUTPUT_FILE ${ACTUAL} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} exited with ${rc}")
 endif()
