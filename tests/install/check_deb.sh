@@ -2,7 +2,8 @@
 # Builds the Debian package from the build directory into a directory of its
 # own and checks its control fields, its file list and that lintian finds
 # no errors in it.
-# Usage: check_deb.sh CPACK BUILD-DIR OUT-DIR VERSION EXPECTED-FILES
+# Usage: check_deb.sh CPACK BUILD-DIR OUT-DIR VERSION EXPECTED-FILES [DEBIAN-ARCH]
+# DEBIAN-ARCH (default: this machine's) is the architecture the package is for.
 set -eu
 cpack=$1 build=$2 out=$3 version=$4 expected=$5
 
@@ -15,7 +16,7 @@ status=0
 (cd "$build" && "$cpack" -G DEB -B "$out") >"$out/cpack.log" 2>&1 || status=$?
 if [ -f "$out/manifest.saved" ]; then mv -f "$out/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
 [ "$status" -eq 0 ] || { cat "$out/cpack.log"; echo "FAIL: cpack -G DEB failed"; exit 1; }
-arch=$(dpkg --print-architecture)
+arch=${6:-$(dpkg --print-architecture)}
 deb=$out/dentaku_${version}_${arch}.deb
 [ -f "$deb" ] || { ls "$out"; echo "FAIL: no $deb"; exit 1; }
 
