@@ -77,10 +77,11 @@ public:
         const int dropped = doubleExponent >= 1 ? 11 : 11 + 1 - doubleExponent;
         const std::uint64_t exponentField = doubleExponent >= 1 ? static_cast<std::uint64_t>(doubleExponent - 1) << 52 : 0;
         if (dropped >= 128) return std::bit_cast<double>(sign);
+        // Bits shifted out of the 128 would only matter where the rest is
+        // exactly a half, and beyond a shift of 64 the rest is below one.
         const Uint128 wide = (static_cast<Uint128>(significand_) << 64) >> dropped;
-        const bool inexactBelow = dropped > 64 && (significand_ << (128 - dropped)) != 0;
         auto kept = static_cast<std::uint64_t>(wide >> 64);
-        const std::uint64_t rest = static_cast<std::uint64_t>(wide) | (inexactBelow ? 1 : 0);
+        const auto rest = static_cast<std::uint64_t>(wide);
         if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
         // A normal's integer bit adds one to the exponent field; a carry out
         // of the significand or of a subnormal moves on into it by itself.
