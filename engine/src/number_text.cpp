@@ -231,12 +231,6 @@ int DecimalExponent(double magnitude) {
     return magnitude < tenToEstimateMinusOne ? estimate - 1 : estimate;
 }
 
-// Rounds 0 <= x < 2^64 to an integer, nearest with ties to even: below 2^63,
-// adding 2^63 leaves a unit in the last place of exactly 1.
-Extended RoundToInteger(Extended x) {
-    constexpr Extended kTwoTo63 = Extended::FromBits(16383 + 63, std::uint64_t{1} << 63);
-    return x < kTwoTo63 ? (x + kTwoTo63) - kTwoTo63 : x;
-}
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -245,9 +239,9 @@ constexpr char kDigitPairs[] =
 
 Decimal ToDecimal(double magnitude) {
     int exponent = DecimalExponent(magnitude);
-    Extended scaled = RoundToInteger(ScaleByPowerOfTen(Extended::FromDouble(magnitude), 18 - exponent));
+    Extended scaled = ScaleByPowerOfTen(Extended::FromDouble(magnitude), 18 - exponent).RoundedToInteger();
     if (scaled >= kTenTo18) {
-        scaled = RoundToInteger(scaled / tables::kPowersOfTenOnes[1]);
+        scaled = (scaled / tables::kPowersOfTenOnes[1]).RoundedToInteger();
         ++exponent;
     }
     // 18 digits d1..d18; round at d16, half away from zero.

@@ -97,6 +97,19 @@ public:
         return significand_ >> (63 - ((signExponent_ & kMaxExponent) - kBias));
     }
 
+    // The nearest integer, ties to even, of a value x >= 0.
+    constexpr SoftExtended RoundedToInteger() const {
+        const int exponent = signExponent_ & kMaxExponent;
+        if (exponent >= kBias + 63) return *this;  // no bits below the units
+        if (exponent < kBias - 1) return {};       // below one half
+        const int fractionBits = kBias + 63 - exponent;  // 1..64
+        const Uint128 wide = (static_cast<Uint128>(significand_) << 64) >> fractionBits;
+        auto integer = static_cast<std::uint64_t>(wide >> 64);
+        const auto rest = static_cast<std::uint64_t>(wide);
+        if (rest > kHalf || (rest == kHalf && (integer & 1) != 0)) ++integer;  // at most 2^63: no carry out
+        return FromInteger(integer);
+    }
+
     constexpr SoftExtended operator-() const {
         return FromBits(static_cast<std::uint16_t>(signExponent_ ^ kSignBit), significand_);
     }
@@ -179,6 +192,20 @@ private:
         return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
     }
 
+    // RoundAndPack for a normalized significand (top bit set) and a result
+    // that stays normal before rounding: exponent 1..32766.
+    static constexpr SoftExtended RoundNormal(std::uint16_t sign, int exponent, Uint128 significand) {
+        auto kept = static_cast<std::uint64_t>(significand >> 64);
+        const auto rest = static_cast<std::uint64_t>(significand);
+        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) {
+            if (++kept == 0) {
+                kept = kIntegerBit;
+                if (++exponent == kMaxExponent) return Infinity(sign);
+            }
+        }
+        return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
+    }
+
     static constexpr int CountLeadingZeros(Uint128 x) {
         const auto high = static_cast<std::uint64_t>(x >> 64);
         return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
@@ -230,6 +257,18 @@ private:
 
     static constexpr SoftExtended Multiply(SoftExtended a, SoftExtended b) {
         const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.signExponent_) & kSignBit);
+        const int exponentA = a.signExponent_ & kMaxExponent, exponentB = b.signExponent_ & kMaxExponent;
+        // The common case, two normal operands and a normal product: the
+        // product of two significands in [2^63, 2^64) has its top bit at 127
+        // or 126, so normalizing is a shift by 0 or 1.
+        const int exponent = exponentA + exponentB - kBias + 1;  // of the product, as RoundAndPack takes it
+        const auto isNormal = [](int e) { return static_cast<unsigned>(e - 1) < kMaxExponent - 1u; };
+        if (isNormal(exponentA) && isNormal(exponentB) && exponent > 1 && exponent < kMaxExponent) {
+            Uint128 product = static_cast<Uint128>(a.significand_) * b.significand_;
+            const int shift = static_cast<int>(~static_cast<std::uint64_t>(product >> 127) & 1);
+            product <<= shift;
+            return RoundNormal(sign, exponent - shift, product);
+        }
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
         if (!a.IsFinite() || !b.IsFinite()) {
             if (a.significand_ == 0 || b.significand_ == 0) return DefaultNaN();  // zero times infinity

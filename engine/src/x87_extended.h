@@ -52,6 +52,14 @@ public:
     // (cheaper than a conversion, which changes the x87 rounding mode).
     std::uint64_t IntegerValue() const { return Significand() >> (63 - ((SignExponent() & 0x7fff) - 16383)); }
 
+    // The nearest integer, ties to even, of a value x >= 0: below 2^63,
+    // adding 2^63 leaves a unit in the last place of exactly 1 (cheaper than
+    // frndint).
+    constexpr X87Extended RoundedToInteger() const {
+        constexpr long double kTwoTo63 = 0x1p63L;
+        return X87Extended(value_ < kTwoTo63 ? (value_ + kTwoTo63) - kTwoTo63 : value_);
+    }
+
     constexpr X87Extended operator-() const { return X87Extended(-value_); }
     friend constexpr X87Extended operator+(X87Extended a, X87Extended b) { return X87Extended(a.value_ + b.value_); }
     friend constexpr X87Extended operator-(X87Extended a, X87Extended b) { return X87Extended(a.value_ - b.value_); }

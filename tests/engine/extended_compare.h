@@ -15,7 +15,7 @@ namespace dentaku::testing {
 
 inline const char* OperationName(Operation operation) {
     static constexpr const char* kNames[] = {"add", "subtract", "multiply", "divide", "compare",
-                                             "to double", "from double", "from integer"};
+                                             "to double", "from double", "from integer", "round to integer"};
     return kNames[static_cast<unsigned>(operation)];
 }
 
@@ -54,6 +54,7 @@ ExtendedFields Run(Operation operation, ExtendedFields a, ExtendedFields b) {
         const T n = T::FromInteger(a.significand);  // and back, exactly
         return {n.SignExponent(), n.IsZero() ? 0 : n.IntegerValue()};
     }
+    case Operation::RoundToInteger: return Fields(x.RoundedToInteger());
     default: return {0, 0};
     }
 }

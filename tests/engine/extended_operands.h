@@ -19,7 +19,9 @@ struct ExtendedFields {
     std::uint64_t significand;
 };
 
-enum class Operation : unsigned { Add, Subtract, Multiply, Divide, Compare, ToDouble, FromDouble, FromInteger, Count };
+enum class Operation : unsigned {
+    Add, Subtract, Multiply, Divide, Compare, ToDouble, FromDouble, FromInteger, RoundToInteger, Count
+};
 
 namespace operands {
 
@@ -172,6 +174,10 @@ constexpr OperandPair MakeOperands(Operation operation, std::uint64_t w0, std::u
     if (operation == Operation::Divide && (w0 >> 60) == 0) {
         a.significand = operands::NearMidpointDividend(b.significand, w3) | (std::uint64_t{1} << 63);
         a = operands::Canonical((a.signExponent & 0x8000) != 0, a.signExponent & 0x7fff, a.significand);
+    }
+    if (operation == Operation::RoundToInteger) {  // defined for x >= 0; around the units mostly
+        const int exponent = (w0 & 4) != 0 ? operands::kBias - 2 + static_cast<int>(w2 % 68) : a.signExponent & 0x7fff;
+        a = operands::Canonical(false, exponent, a.significand);
     }
     return {a, b};
 }

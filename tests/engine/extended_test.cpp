@@ -80,6 +80,13 @@ const HardCase kHardCases[] = {
     {"ToDoubleLargestBelowHalfway", Operation::ToDouble, {kOne + 1023, (~std::uint64_t{0} << 10) - 1}, {}, {0, 0x7fefffffffffffff}},
     // The smallest subnormal double, normalized in the extended format.
     {"FromDoubleSmallestSubnormal", Operation::FromDouble, {0, 1}, {}, {kOne - 1074, kTop}},
+    // 2.5 and 3.5 are ties: to 2 and 4; just above one half: to 1.
+    {"RoundToIntegerTieDown", Operation::RoundToInteger, {kOne + 1, 0xA000000000000000}, {}, {kOne + 1, kTop}},
+    {"RoundToIntegerTieUp", Operation::RoundToInteger, {kOne + 1, 0xE000000000000000}, {}, {kOne + 2, kTop}},
+    {"RoundToIntegerAboveHalf", Operation::RoundToInteger, {kOne - 1, kTop + 1}, {}, {kOne, kTop}},
+    {"RoundToIntegerHalfIsZero", Operation::RoundToInteger, {kOne - 1, kTop}, {}, {0, 0}},
+    // 2^63 - 1/2: the tie goes to 2^63, even.
+    {"RoundToIntegerCarriesToTwoTo63", Operation::RoundToInteger, {kOne + 62, ~std::uint64_t{0}}, {}, {kOne + 63, kTop}},
     {"FromDoubleNegativeZero", Operation::FromDouble, {0, kTop}, {}, {0x8000, 0}},
 };
 
@@ -93,6 +100,7 @@ ExtendedFields RunSoft(const HardCase& c) {
     case Operation::Divide: r = a / b; break;
     case Operation::ToDouble: return {0, std::bit_cast<std::uint64_t>(a.ToDouble())};
     case Operation::FromDouble: r = SoftExtended::FromDouble(std::bit_cast<double>(c.a.significand)); break;
+    case Operation::RoundToInteger: r = a.RoundedToInteger(); break;
     default: ADD_FAILURE() << "no such hard case";
     }
     return {r.SignExponent(), r.Significand()};
