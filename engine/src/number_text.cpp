@@ -75,6 +75,21 @@ constexpr std::uint64_t kExactPowersOfTen[20] = {
     100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
     1000000000000000000ULL, 10000000000000000000ULL};
 
+// Eight bytes of text as a little-endian word (the first byte lowest), on
+// every target: the digit tests below count on that order.
+inline std::uint64_t LoadLittleEndian64(const char* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        return word;
+    } else {
+        std::uint64_t word = 0;
+        for (int i = 0; i < 8; ++i)
+            word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        return word;
+    }
+}
+
 // Eight bytes, read as a little-endian word: are they all digits?
 constexpr bool AreEightDigits(std::uint64_t bytes) {
     return ((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
@@ -94,8 +109,7 @@ constexpr std::uint64_t EightDigitsValue(std::uint64_t bytes) {
 // significant digits.
 [[gnu::always_inline]] inline const char* AccumulateWrapping(const char* p, const char* end, std::uint64_t& n) {
     while (end - p >= 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, p, 8);
+        const std::uint64_t bytes = LoadLittleEndian64(p);
         if (!AreEightDigits(bytes)) break;
         n = n * 100000000 + EightDigitsValue(bytes);
         p += 8;
