@@ -215,6 +215,7 @@ private:
     static constexpr SoftExtended Add(SoftExtended a, SoftExtended b, bool negativeB) {
         const auto signA = static_cast<std::uint16_t>(a.signExponent_ & kSignBit);
         const std::uint16_t signB = negativeB ? kSignBit : 0;
+        if (signA == signB && IsNormal(a) && IsNormal(b)) return AddNormalMagnitudes(signA, a, b);
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
         if (!a.IsFinite() || !b.IsFinite()) {
             if (a.IsFinite()) return Infinity(signB);
@@ -253,6 +254,30 @@ private:
         if (wideLarger == wideSmaller) return {};  // exact cancellation is +0
         if (wideLarger > wideSmaller) return RoundAndPack(signLarger, exponent, wideLarger - wideSmaller);
         return RoundAndPack(signSmaller, exponent, wideSmaller - wideLarger);
+    }
+
+    static constexpr bool IsNormal(SoftExtended x) {
+        return static_cast<unsigned>((x.signExponent_ & kMaxExponent) - 1) < kMaxExponent - 1u;
+    }
+
+    // The common case of a sum: two normal operands of one sign. Up to 63
+    // exponents apart the sum is exact in 128 bits with a bit to spare, so
+    // only its top bit needs finding; 65 or more apart the smaller is below
+    // a quarter of the larger's last unit and the sum rounds to the larger.
+    static constexpr SoftExtended AddNormalMagnitudes(std::uint16_t sign, SoftExtended a, SoftExtended b) {
+        if ((a.signExponent_ & kMaxExponent) < (b.signExponent_ & kMaxExponent)) std::swap(a, b);
+        const int exponent = a.signExponent_ & kMaxExponent;
+        const int distance = exponent - (b.signExponent_ & kMaxExponent);
+        if (distance >= 65) return FromBits(static_cast<std::uint16_t>(sign | exponent), a.significand_);
+        if (distance == 64) return RoundAndPack(sign, exponent + 1,
+                                                (static_cast<Uint128>(a.significand_) << 63) +
+                                                    ((static_cast<Uint128>(b.significand_) << 63) >> 64 |
+                                                     ((b.significand_ & 1) != 0 ? 1 : 0)));
+        Uint128 sum = (static_cast<Uint128>(a.significand_) << 63) + ((static_cast<Uint128>(b.significand_) << 63) >> distance);
+        const int carry = static_cast<int>(sum >> 127);  // the top bit is at 127 or 126
+        sum <<= 1 - carry;
+        if (exponent + carry >= kMaxExponent) return Infinity(sign);
+        return RoundNormal(sign, exponent + carry, sum);
     }
 
     static constexpr SoftExtended Multiply(SoftExtended a, SoftExtended b) {
