@@ -30,12 +30,15 @@ int IntSetting(const QObject* object, const char* name) {
     return object->property(name).toInt();
 }
 
-// The faces that stand in for a face the system lacks: Debian's Japanese
-// proportional Gothic faces for the one the description names.
+// The faces that stand in for a face the system lacks. For the one the
+// description names: its English name, under which fontconfig may list an
+// installed copy; then BIZ UDPGothic, whose line height equals its pixel
+// size as the named face's does, so the layout keeps its designed sizes; then
+// Debian's other Japanese proportional Gothic faces, whose lines are taller.
 QStringList FontFamilies(const QString& name) {
     if (name == QStringLiteral("ＭＳ Ｐゴシック"))
-        return {name, QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                QStringLiteral("Noto Sans CJK JP")};
+        return {name, QStringLiteral("MS PGothic"), QStringLiteral("BIZ UDPGothic"),
+                QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
     return {name};
 }
 

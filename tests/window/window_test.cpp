@@ -105,15 +105,18 @@ const ControlRow kDesigned[] = {
     {"Button4", QRect(168, 192, 75, 25), "*"}, {"Button5", QRect(168, 232, 75, 25), "/"},
 };
 
-// The same, worked out by hand for the text heights the Japanese faces
-// Debian ships give: IPAPGothic is 13 pixels at 12 and 16 at 15 (120 dpi).
+// The same, worked out by hand for the text heights BIZ UDPGothic gives at
+// 96, 120, 144 and 192 dpi (its lines are as high as its pixel size): the
+// controls grow by 5/4, 3/2 and 2, the entry box's height follows its font.
 const std::map<int, std::array<QRect, 6>> kScaled = {
     {12, {kDesigned[0].rect, kDesigned[1].rect, kDesigned[2].rect, kDesigned[3].rect,
           kDesigned[4].rect, kDesigned[5].rect}},
-    {13, {QRect(182, 78, 131, 21), QRect(182, 121, 81, 27), QRect(286, 121, 81, 27),
-          QRect(182, 165, 81, 27), QRect(182, 208, 81, 27), QRect(182, 251, 81, 27)}},
-    {16, {QRect(224, 96, 161, 24), QRect(224, 149, 100, 34), QRect(352, 149, 100, 34),
-          QRect(224, 203, 100, 33), QRect(224, 256, 100, 33), QRect(224, 309, 100, 34)}},
+    {15, {QRect(210, 90, 151, 23), QRect(210, 140, 94, 31), QRect(330, 140, 94, 31),
+          QRect(210, 190, 94, 31), QRect(210, 240, 94, 31), QRect(210, 290, 94, 31)}},
+    {18, {QRect(252, 108, 182, 26), QRect(252, 168, 113, 38), QRect(396, 168, 113, 38),
+          QRect(252, 228, 113, 38), QRect(252, 288, 113, 38), QRect(252, 348, 113, 38)}},
+    {24, {QRect(336, 144, 242, 32), QRect(336, 224, 150, 50), QRect(528, 224, 150, 50),
+          QRect(336, 304, 150, 50), QRect(336, 384, 150, 50), QRect(336, 464, 150, 50)}},
 };
 
 TEST_F(Window, WindowSettings) {
@@ -126,7 +129,9 @@ TEST_F(Window, WindowSettings) {
     EXPECT_FALSE(form->font().bold());
     EXPECT_FALSE(form->font().italic());
     const QString face = QFontInfo(form->font()).family();
-    EXPECT_TRUE(face == "IPAPGothic" || face == "Noto Sans CJK JP" || face == "ＭＳ Ｐゴシック") << face.toStdString();
+    EXPECT_TRUE(face == "BIZ UDPGothic" || face == "ＭＳ Ｐゴシック" || face == "MS PGothic")
+        << "a face with the designed metrics, not " << face.toStdString();
+    EXPECT_EQ(QFontMetrics(form->font()).height(), form->font().pixelSize()) << "lines as high as the font";
     const QWidget* client = form->ScrollArea()->widget();
     EXPECT_EQ(client->backgroundRole(), QPalette::Button) << "painted in the button face";
     EXPECT_TRUE(client->autoFillBackground());
