@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <type_traits>
 
 bool CanOpenTestDisplay();  // display_check.cpp: Xlib kept out of this file
 
@@ -470,6 +471,56 @@ TEST_F(Window, SequencesThroughTheButtons) {
         EXPECT_EQ(Bits(A()), Bits(s.accumulator)) << A();
         EXPECT_EQ(Bits(Op()), Bits(s.pendingOp)) << Op();
     }
+}
+
+// ---- A replaced text is shown from its start ---------------------------------
+
+// The left part of a control as it is drawn inside its frame (the frame's
+// rounded corners show what is behind the control).
+QImage LeftPart(QWidget* control, int width) {
+    const int inset = 3;
+    return control->grab()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(inset, inset, width - inset, control->height() - 2 * inset);
+}
+
+TEST_F(Window, AReplacedTextIsShownFromItsFirstCharacter) {
+    const struct {
+        const char* name;
+        std::vector<Action> actions;
+        std::string entry;
+    } cases[] = {
+        {"quotient wider than the box", {T("-1"), P('/'), T("3e19"), P('=')}, "-3.33333333333333E-20"},
+        {"negative third", {T("-1"), P('/'), T("3"), P('=')}, "-0.333333333333333"},
+        {"division message", {T("8"), P('/'), T("0"), P('=')}, kDivMessage},
+    };
+    QLineEdit* const edit = form->Edit1;
+    EXPECT_GT(edit->fontMetrics().horizontalAdvance(Utf8(cases[0].entry)), edit->width())
+        << "the first case must not fit, or it shows nothing";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Action& a : c.actions) {
+            if (a.press) Click(a.text[0]);
+            else Type(Utf8(a.text));
+        }
+        ASSERT_EQ(Entry(), c.entry);
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        EXPECT_FALSE(edit->hasSelectedText());
+        // Drawn as a box of the same kind holding only the first characters.
+        std::remove_pointer_t<decltype(form->Edit1)> start;
+        start.setFont(edit->font());
+        start.resize(edit->size());
+        start.setText(edit->text().left(4));
+        const int width = edit->fontMetrics().horizontalAdvance(start.text());
+        EXPECT_EQ(LeftPart(edit, width), LeftPart(&start, width)) << "the start is in view";
+    }
+    // What the user types keeps the caret after it.
+    const QString typed = "-123456789012345678901234567890";
+    Type(typed);
+    EXPECT_EQ(edit->cursorPosition(), typed.size());
+    Click('+');
+    EXPECT_EQ(edit->cursorPosition(), typed.size()) << "a step that writes nothing leaves the caret";
 }
 
 // ---- The error box ---------------------------------------------------------
