@@ -169,6 +169,18 @@ TEST_F(Window, ControlsAtTheirScaledPositions) {
     EXPECT_EQ(form->Edit1->validator(), nullptr);
 }
 
+TEST_F(Window, EqualsFitsTheWindowsWidth) {
+    const QRect equals = form->Button2->geometry();
+    EXPECT_LE(equals.x() + equals.width(), form->width()) << "the window is wide enough for \"=\"";
+    // Its caption is in view unscrolled, also beside a vertical scroll bar.
+    QApplication::processEvents();
+    const QWidget* viewport = form->ScrollArea()->viewport();
+    const QPoint centre = form->Button2->mapTo(viewport, form->Button2->rect().center());
+    const int halfCaption = form->Button2->fontMetrics().horizontalAdvance("=") / 2 + 1;
+    EXPECT_LE(centre.x() + halfCaption, viewport->width());
+    EXPECT_GE(centre.x() - halfCaption, 0);
+}
+
 TEST_F(Window, EntryHasNoLengthLimitOfItsOwn) {
     const QString text(100000, QChar('9'));
     QApplication::clipboard()->setText(text);
