@@ -95,7 +95,12 @@ char DecimalSeparatorOfLocale(const std::string& localeName) {
     const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr)) return '.';
     const char* radix = nl_langinfo_l(RADIXCHAR, locale);
-    const char separator = radix != nullptr && std::strlen(radix) == 1 ? radix[0] : '.';
+    // A byte above 0x7F is a character of the locale's own code page, never
+    // one character of the entry's UTF-8 text.
+    const char separator = radix != nullptr && std::strlen(radix) == 1 &&
+                                   static_cast<unsigned char>(radix[0]) < 0x80
+                               ? radix[0]
+                               : '.';
     freelocale(locale);
     return separator;
 }

@@ -41,8 +41,9 @@ int MulDiv(int a, int b, int c);
 std::string NumericLocaleName();
 
 // The decimal separator of a numeric locale: its radix character when that is
-// one byte, otherwise (a longer separator, an unknown locale) '.'. An empty
-// name means the "C" locale.
+// one byte in UTF-8 (ASCII), otherwise (a longer separator, a non-ASCII byte
+// of a single-byte code page, an unknown locale) '.'. An empty name means the
+// "C" locale.
 char DecimalSeparatorOfLocale(const std::string& localeName);
 
 } // namespace dentaku::app

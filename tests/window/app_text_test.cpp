@@ -1,6 +1,7 @@
 // The shell's display-free texts: title, closing point, elision, scaling
 // arithmetic and the numeric locale's separator.
 #include "app_text.h"
+#include "middle_dot_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ protected:
                                         " >/dev/null 2>&1";
             if (std::system(command.c_str()) != 0) available_ = false;
         }
+        if (!dentaku::test::CompileMiddleDotLocale(dir_)) available_ = false;
         ::setenv("LOCPATH", dir_.c_str(), 1);
     }
     static void TearDownTestSuite() {
@@ -118,6 +120,8 @@ TEST_F(CompiledLocales, OneByteSeparatorIsTakenLongerOneGivesThePoint) {
     EXPECT_EQ(DecimalSeparatorOfLocale("de_DE.UTF-8"), ',');
     // Pashto's separator is U+066B, two bytes in UTF-8.
     EXPECT_EQ(DecimalSeparatorOfLocale("ps_AF.UTF-8"), '.');
+    // U+00B7 is one byte in ISO-8859-1 but two in the entry's UTF-8.
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::test::kMiddleDotLocale), '.');
 }
 
 TEST_F(CompiledLocales, LcAllThenLcNumericThenLangDecide) {

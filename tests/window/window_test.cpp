@@ -4,6 +4,7 @@
 #include "window_support.h"
 
 #include "app_text.h"
+#include "middle_dot_locale.h"
 
 #include <dentaku/calculator.h>
 #include <dentaku/exceptions.h>
@@ -713,6 +714,37 @@ TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
     QApplication::sendEvent(form, &back);  // announced to the window this time
     EXPECT_EQ(Application->DecimalSeparator(), '.');
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(Window, ASeparatorTheEntryCannotHoldGivesThePoint) {
+    const auto dir = std::filesystem::temp_directory_path() / ("dentaku-win-middot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Restore {
+        std::filesystem::path dir;
+        ~Restore() {
+            ::unsetenv("LC_ALL");
+            ::unsetenv("LOCPATH");
+            QEvent back(QEvent::LocaleChange);
+            QApplication::sendEvent(qApp, &back);
+            std::filesystem::remove_all(dir);
+        }
+    } restore{dir};
+    if (!dentaku::test::CompileMiddleDotLocale(dir)) GTEST_SKIP() << "localedef could not compile the locale";
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    ::setenv("LC_ALL", dentaku::test::kMiddleDotLocale, 1);
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(qApp, &change);
+    EXPECT_EQ(Application->DecimalSeparator(), '.');
+    Type("1");
+    Click('/');
+    Type("8");
+    Click('=');
+    EXPECT_EQ(Entry(), "0.125") << "no raw ISO-8859-1 byte in the entry";
+    Type("0.5");
+    Click('+');
+    Type("0.25");
+    Click('=');
+    EXPECT_EQ(Entry(), "0.75") << "a fraction can be typed";
 }
 
 // ---- Model-based: the window against the engine ----------------------------------
