@@ -3,8 +3,11 @@
 #include "app_text.h"
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTranslator>
 #include <QWidget>
 
 #include <unistd.h>
@@ -77,11 +80,24 @@ void ReleaseHeldMessages() {
     heldMessages.clear();
 }
 
+// Qt's own texts (the entry's context menu, standard buttons) in the user's
+// UI language, as the platform's own controls showed them; the program's
+// texts are its own and are not translated.
+void LoadPlatformTranslations(QCoreApplication& application) {
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeQt(argc), argv) {
     ReleaseHeldMessages();
     Application = this;
+    LoadPlatformTranslations(*this);
     title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(ExecutablePath()));
     setWindowIcon(QIcon(QPixmap(MAINICON)));
     ReadDecimalSeparator();

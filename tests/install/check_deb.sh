@@ -42,6 +42,12 @@ for want in libc6 libqt6widgets6 fonts-morisawa-bizud-gothic; do
     echo "FAIL: Depends lacks $want: $depends"; fail=1; }
 done
 
+recommends=$(field Recommends)
+for want in qt6-translations-l10n; do
+  printf '%s\n' "$recommends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Fxq "$want" || {
+    echo "FAIL: Recommends lacks $want: $recommends"; fail=1; }
+done
+
 # The package holds exactly what an installation into /usr holds.
 want=$(grep -v '^#' "$expected" | sed 's|^|/usr/|' | sort)
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\.||' | sort)

@@ -11,6 +11,8 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QFontInfo>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -180,6 +182,38 @@ TEST_F(Window, EqualsFitsTheWindowsWidth) {
     const int halfCaption = form->Button2->fontMetrics().horizontalAdvance("=") / 2 + 1;
     EXPECT_LE(centre.x() + halfCaption, viewport->width());
     EXPECT_GE(centre.x() - halfCaption, 0);
+}
+
+// ---- Qt's own texts in the user's language -----------------------------------
+
+// The entry's context menu as Qt builds it, without mnemonics and shortcuts.
+QStringList ContextMenuTexts(QLineEdit* edit) {
+    const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        QString text = action->text().section(QChar('\t'), 0, 0);
+        text.remove(QRegularExpression(QStringLiteral("\\(&.\\)"))).remove(QChar('&'));
+        texts << text;
+    }
+    return texts;
+}
+
+TEST_F(Window, QtsOwnTextsAreInTheUserLanguage) {
+    const QString language = QLocale().uiLanguages().value(0);
+    QStringList expected;
+    if (language.startsWith(QStringLiteral("ja"))) {
+        expected = {"元に戻す", "やり直す", "切り取り", "コピー", "貼り付け", "削除", "すべてを選択"};
+    } else if (language.startsWith(QStringLiteral("en")) || language == QStringLiteral("C")) {
+        expected = {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"};
+    } else {
+        GTEST_SKIP() << "no expected texts for " << language.toStdString();
+    }
+    EXPECT_EQ(ContextMenuTexts(form->Edit1).join(" | ").toStdString(), expected.join(" | ").toStdString())
+        << language.toStdString();
+    // The program's own texts stay as they are.
+    EXPECT_EQ(form->windowTitle(), "Form1");
+    EXPECT_EQ(form->Button2->text(), "=");
 }
 
 TEST_F(Window, EntryHasNoLengthLimitOfItsOwn) {
