@@ -6,7 +6,8 @@
 #   no-form      (the test build without TFORM1) one error box, no window, exit 0
 #   framed       under a window manager: the frame is at 221,158 and 696x480 outside;
 #                a failing click shows the box, Return dismisses it, the window is
-#                active again and Return presses the same button once more
+#                active again and Return presses the same button once more; a box
+#                the window manager minimizes comes back at once, with the window
 set -uo pipefail
 case_name=$1 program=$2 wm_close=${3:-}
 out=$(mktemp) err=$(mktemp)
@@ -40,6 +41,15 @@ close_expecting_exit_0() {
   local rc=0
   wait "$pid" || rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc"
+}
+
+# Whether window $1 is in the normal (not iconic) state within 5 s.
+becomes_normal() {
+  for _ in $(seq 50); do
+    xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal' && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # x,y,width,height of a window's client area on the screen.
@@ -116,6 +126,12 @@ framed)
   box=$(window_of "$pid" "^$(basename "$program")\$")
   [ -n "$box" ] || { kill "$pid"; fail "Return after the box did not press the focused button"; }
   becomes_active "$box" || { kill "$pid"; fail "the second box is not the active window"; }
+  # openbox minimizes a dialog whatever its hints say, and the window with it.
+  xdotool windowminimize "$box"
+  sleep 1
+  becomes_normal "$box" || { kill "$pid"; fail "the minimized box stayed hidden"; }
+  becomes_normal "$id" || { kill "$pid"; fail "minimizing the box left the window hidden"; }
+  becomes_active "$box" || { kill "$pid"; fail "the box is not active after it was minimized"; }
   xdotool key Return
   becomes_active "$id" || { kill "$pid"; fail "the main window is not active after the second OK"; }
   close_expecting_exit_0 "$id"

@@ -616,6 +616,12 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_EQ(box.textFormat, Qt::PlainText);
         EXPECT_EQ(box.accessibleName, Application->Title()) << "assistive technology reads the caption";
         EXPECT_TRUE(box.textAccessible) << "assistive technology reads the message";
+        // The window's face, one line for a short message and the icon at
+        // every resolution's size.
+        EXPECT_EQ(box.textFace, QFontInfo(form->font()).family());
+        EXPECT_TRUE(box.textWithinBox);
+        EXPECT_EQ(box.textLines, 1);
+        EXPECT_EQ(box.iconSize, dentaku::app::MulDiv(32, ExpectedDpi(), 96));
 
         EXPECT_EQ(Entry(), c.entry);
         EXPECT_EQ(Bits(A()), Bits(accumulator));
@@ -671,7 +677,7 @@ TEST_F(Window, HostileTextIsQuotedAsItStands) {
     }
 }
 
-TEST_F(Window, AMegabytePasteGivesAShortenedBoxWithTheWholeMessageInItsDetails) {
+TEST_F(Window, AMegabytePasteGivesAShortenedBoxFromWhichCtrlCCopiesTheWholeMessage) {
     std::string big(1 << 20, '0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('0' + (i * 7 + 1) % 10);
     QApplication::clipboard()->setText(Utf8(big));
@@ -679,7 +685,9 @@ TEST_F(Window, AMegabytePasteGivesAShortenedBoxWithTheWholeMessageInItsDetails) 
     QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(form->Edit1->text().size(), static_cast<qsizetype>(big.size()));
     boxes.Expect();
+    boxes.CopyFromBoxes();
     Click('+');
+    boxes.CopyFromBoxes(false);
     const auto shown = boxes.TakeBoxes();
     ASSERT_EQ(shown.size(), 1U);
     const std::string full = NotAFloat(big);
@@ -689,7 +697,10 @@ TEST_F(Window, AMegabytePasteGivesAShortenedBoxWithTheWholeMessageInItsDetails) 
     EXPECT_EQ(visible.substr(0, 101), full.substr(0, 101)) << "the quote starts as typed";
     EXPECT_EQ(visible.substr(visible.size() - 60), full.substr(full.size() - 60)) << "the message ends as it does";
     EXPECT_NE(visible.find(" … "), std::string::npos);
-    EXPECT_EQ(shown[0].detailedText.toStdString(), full);
+    EXPECT_EQ(shown[0].buttons.size(), 1) << "OK only";
+    EXPECT_TRUE(shown[0].detailedText.isEmpty());
+    EXPECT_TRUE(shown[0].textWithinBox) << "the message's end is in the box";
+    EXPECT_EQ(shown[0].copied.toStdString(), full) << "Ctrl+C copies the whole message";
     EXPECT_EQ(Entry(), big) << "nothing lost";
     EXPECT_EQ(A(), 0.0);
 }
