@@ -93,7 +93,10 @@ private:
             record.textFace = QFontInfo(label->font()).family();
             const int lineSpacing = label->fontMetrics().lineSpacing();
             record.textLines = label->height() / lineSpacing;
+            // Laid out at no width, each unbreakable part of the text is a
+            // line of its own: the widest must fit, or the box clips it.
             record.textWithinBox = box->rect().contains(label->geometry()) &&
+                                   label->minimumSizeHint().width() <= label->width() &&
                                    label->heightForWidth(label->width()) <= label->height();
         }
         if (copy_) {
