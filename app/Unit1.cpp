@@ -49,5 +49,9 @@ void TForm1::Step(dentaku::Button button) {
                       Application->DecimalSeparator());
     Accumulator = result.state.Accumulator;
     PendingOp = result.state.PendingOp;
-    if (result.entryText) Edit1->setText(QString::fromStdString(*result.entryText));
+    if (result.entryText) {
+        const QString written = QString::fromStdString(*result.entryText);
+        Edit1->setText(written);
+        AnnounceToScreenReaders(written);
+    }
 }

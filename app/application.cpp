@@ -1,6 +1,8 @@
 #include "application.h"
 
+#include "accessibility.h"
 #include "app_text.h"
+#include "platform_failure.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -35,14 +37,18 @@ struct HeldMessage {
 std::vector<HeldMessage> heldMessages;
 QtMessageHandler outerMessageHandler = nullptr;
 
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The one line saying which platform Qt could not start, and why.
 [[noreturn]] void ReportNoDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))
-        std::fprintf(stderr, "dentaku: no display to show the window on (DISPLAY is not set)\n");
-    else
-        std::fprintf(stderr, "dentaku: cannot open the display %s\n",
-                     display != nullptr && *display != '\0' ? display : wayland);
+    std::vector<std::string> messages;
+    for (const HeldMessage& message : heldMessages) messages.push_back(message.text.toStdString());
+    const std::string line = dentaku::app::PlatformFailureLine(
+        messages, {Environment("DISPLAY"), Environment("WAYLAND_DISPLAY")});
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     std::_Exit(0);
 }
@@ -84,6 +90,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeQt(argc)
     Application = this;
     title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(ExecutablePath()));
     setWindowIcon(QIcon(QPixmap(MAINICON)));
+    // Ties the window to the installed desktop entry: on Wayland this is the
+    // window's app id, by which the desktop finds the entry's name and icon.
+    setDesktopFileName(QStringLiteral("io.github.dentaku.Dentaku"));
     ReadDecimalSeparator();
 }
 
@@ -122,6 +131,7 @@ void TApplication::ShowException(const dentaku::Exception& E) {
     // whole of it stays readable in the details.
     if (shown.size() != text.size()) box.setDetailedText(QString::fromStdString(text));
     box.setStandardButtons(QMessageBox::Ok);
+    NameIcon(box, QStringLiteral("エラー"));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 
