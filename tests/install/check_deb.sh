@@ -42,6 +42,9 @@ for want in libc6 libqt6widgets6 fonts-ipafont-gothic; do
     echo "FAIL: Depends lacks $want: $depends"; fail=1; }
 done
 
+printf '%s\n' "$(field Recommends)" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Fxq qt6-wayland || {
+  echo "FAIL: Recommends lacks qt6-wayland: $(field Recommends)"; fail=1; }
+
 # The package holds exactly what an installation into /usr holds.
 want=$(grep -v '^#' "$expected" | sed 's|^|/usr/|' | sort)
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\.||' | sort)
