@@ -24,13 +24,8 @@ QAccessibleInterface* AccessibleRoleFor(const QString& className, QObject* objec
 
 } // namespace
 
-void InstallAccessibleRoles() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&AccessibleRoleFor);
-        return true;
-    }();
-    (void)installed;
-}
+// Qt keeps one entry per factory, however often it is installed.
+void InstallAccessibleRoles() { QAccessible::installFactory(&AccessibleRoleFor); }
 
 TAnnouncer::TAnnouncer(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Announcer"));
@@ -48,6 +43,7 @@ void TAnnouncer::Announce(const QString& text) {
 }
 
 void NameIcon(QMessageBox& box, const QString& name) {
+    // The name Qt gives the label that shows a message box's icon.
     if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
         icon->setAccessibleName(name);
 }

@@ -43,9 +43,10 @@ std::string Environment(const char* name) {
 }
 
 // The one line saying which platform Qt could not start, and why.
-[[noreturn]] void ReportNoDisplay() {
+[[noreturn]] void ReportNoDisplay(const QString& fatal) {
     std::vector<std::string> messages;
     for (const HeldMessage& message : heldMessages) messages.push_back(message.text.toStdString());
+    messages.push_back(fatal.toStdString());
     const std::string line = dentaku::app::PlatformFailureLine(
         messages, {Environment("DISPLAY"), Environment("WAYLAND_DISPLAY")});
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -54,7 +55,7 @@ std::string Environment(const char* name) {
 }
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtFatalMsg) ReportNoDisplay();
+    if (type == QtFatalMsg) ReportNoDisplay(text);
     heldMessages.push_back({type, text});
 }
 

@@ -56,6 +56,11 @@ std::string WaylandReason(const std::vector<std::string>& messages) {
 std::string PlatformFailureLine(const std::vector<std::string>& qtMessages, const DisplayNames& displays) {
     const std::string lead = "dentaku: ";
     const std::vector<Attempt> attempts = AttemptsIn(qtMessages);
+    if (attempts.empty() && !qtMessages.empty()) {
+        // Not a platform that failed: Qt's last word, its first line.
+        const std::string& last = qtMessages.back();
+        return lead + "Qt could not start: " + last.substr(0, last.find('\n'));
+    }
     const Attempt* reported = attempts.size() == 1 ? &attempts.front() : nullptr;
     for (const Attempt& attempt : attempts) {
         if (reported == nullptr && HasDisplay(attempt, displays)) reported = &attempt;

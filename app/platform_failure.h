@@ -15,9 +15,9 @@ struct DisplayNames {
 };
 
 // `qtMessages` are the messages Qt logged while it tried its platforms, in
-// order. Of the platforms it tried, the one reported is the first that had a
-// display to use; when only one was tried, that one. The line starts with
-// "dentaku: " and ends without a newline.
+// order, its fatal one last. Of the platforms it tried, the one reported is
+// the first that had a display to use; when only one was tried, that one.
+// The line starts with "dentaku: " and ends without a newline.
 //     ["Could not find the Qt platform plugin \"wayland\" in \"\"", ...xcb failed...],
 //     {"", "wl-test"}  -> dentaku: Qt's "wayland" platform plugin is not installed
 //                         (Debian package qt6-wayland)
