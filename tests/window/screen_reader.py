@@ -80,17 +80,15 @@ def first(node, role, name=None):
 
 
 def press(button):
-    action = button.get_action_iface()
-    for i in range(action.get_n_actions()):
-        if action.get_action_name(i) == "Press":
-            action.do_action(i)
+    for i in range(button.get_n_actions()):
+        if Atspi.Action.get_name(button, i) == "Press":
+            button.do_action(i)
             return
     check(False, f"button {button.get_name()!r} offers no Press action")
 
 
 def text_of(node):
-    text = node.get_text_iface()
-    return text.get_text(0, text.get_character_count())
+    return node.get_text(0, node.get_character_count())
 
 
 def top_levels(app):
@@ -146,12 +144,12 @@ def check_program(pid, announced):
 
     # 12 + 3 = through AT-SPI alone: the written result is announced, once;
     # a step that writes nothing announces nothing.
-    entry.get_editable_text_iface().set_text_contents("12")
+    entry.set_text_contents("12")
     wait_for(lambda: text_of(entry) == "12", 'the entry to read "12"')
     press(buttons["+"])
     pump(1.0)
     check(announced == [], f"an operator step announced {announced}")
-    entry.get_editable_text_iface().set_text_contents("3")
+    entry.set_text_contents("3")
     wait_for(lambda: text_of(entry) == "3", 'the entry to read "3"')
     press(buttons["="])
     wait_for(lambda: text_of(entry) == "15", 'the entry to read "15"')
