@@ -12,11 +12,15 @@ import signal
 import subprocess
 import sys
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+# AT-SPI 2.46 marks the action's name getter deprecated but offers no other.
+warnings.filterwarnings("ignore", message=".*get_action_name is deprecated")
 
 DEADLINE_S = 20
 BUTTONS = [("+", "足す"), ("=", "計算する"), ("-", "引く"), ("*", "掛ける"), ("/", "割る")]
@@ -81,7 +85,7 @@ def first(node, role, name=None):
 
 def press(button):
     for i in range(button.get_n_actions()):
-        if Atspi.Action.get_name(button, i) == "Press":
+        if button.get_action_name(i) == "Press":
             button.do_action(i)
             return
     check(False, f"button {button.get_name()!r} offers no Press action")
