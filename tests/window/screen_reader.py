@@ -108,7 +108,7 @@ def listen_for_announcements():
             if event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
                 announced.append(event.source.get_name())
         except GLib.Error:
-            pass  # a box's part that is gone again
+            pass  # a piece of a box that is gone again
 
     # Listening before the program starts: Qt sends only the events that
     # some client has asked the registry for.
