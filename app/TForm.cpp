@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "accessibility.h"
 #include "app_text.h"
 #include "application.h"
 #include "form_resources.h"
@@ -54,7 +55,11 @@ TForm::TForm(std::string_view className, std::span<const PublishedMethod> method
     BindEvents(methods);
     ScaleToScreen();
     PlaceOnScreen();
+    InstallAccessibleRoles();
+    announcer_ = new TAnnouncer(this);
 }
+
+void TForm::AnnounceToScreenReaders(const QString& text) { announcer_->Announce(text); }
 
 QWidget* TForm::FindComponent(const char* name, const QMetaObject& type) const {
     for (QWidget* control : controls_) {

@@ -59,6 +59,10 @@ void TForm1::Step(dentaku::Button button) {
                       Application->DecimalSeparator());
     Accumulator = result.state.Accumulator;
     PendingOp = result.state.PendingOp;
-    if (result.entryText) ReplaceText(*Edit1, QString::fromStdString(*result.entryText));
+    if (result.entryText) {
+        const QString written = QString::fromStdString(*result.entryText);
+        ReplaceText(*Edit1, written);
+        AnnounceToScreenReaders(written);
+    }
 }
 

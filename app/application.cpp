@@ -1,6 +1,8 @@
 #include "application.h"
 
+#include "accessibility.h"
 #include "app_text.h"
+#include "platform_failure.h"
 
 #include <QClipboard>
 #include <QIcon>
@@ -46,20 +48,25 @@ struct HeldMessage {
 std::vector<HeldMessage> heldMessages;
 QtMessageHandler outerMessageHandler = nullptr;
 
-[[noreturn]] void ReportNoDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))
-        std::fprintf(stderr, "dentaku: no display to show the window on (DISPLAY is not set)\n");
-    else
-        std::fprintf(stderr, "dentaku: cannot open the display %s\n",
-                     display != nullptr && *display != '\0' ? display : wayland);
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The one line saying which platform Qt could not start, and why.
+[[noreturn]] void ReportNoDisplay(const QString& fatal) {
+    std::vector<std::string> messages;
+    for (const HeldMessage& message : heldMessages) messages.push_back(message.text.toStdString());
+    messages.push_back(fatal.toStdString());
+    const std::string line = dentaku::app::PlatformFailureLine(
+        messages, {Environment("DISPLAY"), Environment("WAYLAND_DISPLAY")});
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     std::_Exit(0);
 }
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtFatalMsg) ReportNoDisplay();
+    if (type == QtFatalMsg) ReportNoDisplay(text);
     heldMessages.push_back({type, text});
 }
 
@@ -177,6 +184,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeQt(argc)
     LoadPlatformTranslations(*this);
     title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(ExecutablePath()));
     setWindowIcon(QIcon(QPixmap(MAINICON)));
+    // Ties the window to the installed desktop entry: on Wayland this is the
+    // window's app id, by which the desktop finds the entry's name and icon.
+    setDesktopFileName(QStringLiteral("io.github.dentaku.Dentaku"));
     ReadDecimalSeparator();
 }
 
@@ -216,6 +226,7 @@ void TApplication::ShowException(const dentaku::Exception& E) {
     box.setTextFormat(Qt::PlainText);  // a message quoting "<b>" shows "<b>"
     box.setText(QString::fromStdString(dentaku::app::WithBreakOpportunities(shown)));
     box.setStandardButtons(QMessageBox::Ok);
+    NameIcon(box, QStringLiteral("エラー"));
     box.setWindowModality(Qt::ApplicationModal);
     FitIconToResolution(box);
     FitTextToResolution(box);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program from outside, on the test display: how it starts and ends.
 # Usage: program_test.sh CASE PROGRAM [WM-CLOSE-TOOL]
-#   no-display   without a display: one line saying so, exit code 0
+#   no-display   without a usable display: one line naming the platform and why, exit code 0
+#   no-wayland-plugin   (with Qt's plugin folder as 3rd argument) on Wayland
+#                without Qt's Wayland plugin: one line saying so, exit code 0
 #   close        the window opens at 221,158 with 696x480, closing it exits 0
 #   no-form      (the test build without TFORM1) one error box, no window, exit 0
 #   framed       under a window manager: the frame is at 221,158 and 696x480 outside;
@@ -69,7 +71,22 @@ no-display)
   rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc with an unreachable display"
   [ "$(wc -l <"$err")" -eq 1 ] || fail "want exactly one line on stderr for an unreachable display"
-  grep -q '^dentaku: cannot open the display :no-such-display$' "$err" || fail "unreachable display not named"
+  grep -q '^dentaku: cannot open the X display :no-such-display$' "$err" || fail "unreachable display not named"
+  # The platform that failed is named, not the other display beside it;
+  # libwayland needs a runtime directory to look for its socket in.
+  runtime=$(mktemp -d)
+  QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wl-no-such-display DISPLAY=:0 XDG_RUNTIME_DIR=$runtime \
+    timeout 20 "$program" >"$out" 2>"$err"
+  rc=$?
+  rmdir "$runtime"
+  [ "$rc" -eq 0 ] || fail "exit code $rc with an unreachable Wayland display"
+  [ "$(cat "$err")" = "dentaku: cannot connect to the Wayland display wl-no-such-display (No such file or directory)" ] ||
+    fail "unreachable Wayland display not named"
+  QT_QPA_PLATFORM=no-such-platform timeout 20 "$program" >"$out" 2>"$err"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc with a platform that is not installed"
+  [ "$(cat "$err")" = "dentaku: Qt's \"no-such-platform\" platform plugin is not installed" ] ||
+    fail "missing platform plugin not named"
   ;;
 close)
   : "${DISPLAY:?the test needs the test X server}"
@@ -135,6 +152,23 @@ framed)
   xdotool key Return
   becomes_active "$id" || { kill "$pid"; fail "the main window is not active after the second OK"; }
   close_expecting_exit_0 "$id"
+  ;;
+no-wayland-plugin)
+  # A Wayland session without XWayland, and Qt without its Wayland plugin: a
+  # copy of the program whose qt.conf points at plugins holding only X11's.
+  qt_plugins=$3
+  fake=$(mktemp -d)
+  mkdir -p "$fake/plugins/platforms"
+  ln -s "$qt_plugins/platforms/libqxcb.so" "$fake/plugins/platforms/"
+  cp "$program" "$fake/dentaku"
+  printf '[Paths]\nPlugins=%s/plugins\n' "$fake" >"$fake/qt.conf"
+  env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=wl-test XDG_RUNTIME_DIR="$fake" \
+    timeout 20 "$fake/dentaku" >"$out" 2>"$err"
+  rc=$?
+  rm -rf "$fake"
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$(cat "$err")" = "dentaku: Qt's \"wayland\" platform plugin is not installed (Debian package qt6-wayland)" ] ||
+    fail "the missing Wayland plugin is not named"
   ;;
 *)
   echo "unknown case $case_name" >&2
