@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "app_text.h"
+#include "held_keys.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -81,6 +82,7 @@ void ReleaseHeldMessages() {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeQt(argc), argv) {
     ReleaseHeldMessages();
+    dentaku::app::ReportHeldKeysOnce();
     Application = this;
     title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(ExecutablePath()));
     setWindowIcon(QIcon(QPixmap(MAINICON)));
