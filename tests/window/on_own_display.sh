@@ -17,4 +17,5 @@ for _ in $(seq 100); do
 done
 [ -s "$dir/display" ] || { echo "Xvfb did not start:" >&2; cat "$dir/log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$dir/display")"
+export DENTAKU_TEST_X_SERVER=$server  # for tests that take the display away
 "$@"
