@@ -2,6 +2,7 @@
 
 #include "app_text.h"
 #include "held_keys.h"
+#include "qt_arguments.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -80,7 +81,8 @@ void ReleaseHeldMessages() {
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeQt(argc), argv) {
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(BeforeQt(dentaku::app::QtArgumentCount(argc)), dentaku::app::QtArgumentVector(argv)) {
     ReleaseHeldMessages();
     dentaku::app::ReportHeldKeysOnce();
     Application = this;
