@@ -8,8 +8,6 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-#include <cstdlib>
-
 namespace dentaku::app {
 
 void ReportHeldKeysOnce() {
@@ -17,15 +15,13 @@ void ReportHeldKeysOnce() {
     if (x11 == nullptr) return;
     xcb_connection_t* connection = x11->connection();
     constexpr auto kDetectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-    // The reply is awaited so that no key event reaches Qt before the
-    // server has switched. A server without XKB answers with an error, and
-    // keeps its old repeats.
-    xcb_generic_error_t* error = nullptr;
-    std::free(xcb_xkb_per_client_flags_reply(
-        connection,
-        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, kDetectable, kDetectable, 0, 0, 0),
-        &error));
-    std::free(error);
+    // No reply is awaited: the server handles requests in order, and this
+    // one goes before the window is mapped, so no key reaches the program
+    // before the switch. A server without XKB refuses it, and keeps its
+    // old repeats.
+    const xcb_xkb_per_client_flags_cookie_t request =
+        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, kDetectable, kDetectable, 0, 0, 0);
+    xcb_discard_reply(connection, request.sequence);
 }
 
 } // namespace dentaku::app
