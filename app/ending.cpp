@@ -47,9 +47,9 @@ void EndEveryEventLoop() { QCoreApplication::exit(0); }
 // Qt's X11 plugin ends the process with exit(1) when its connection to the
 // display breaks, from inside the event loop. The program itself only ends
 // by returning from main, after the application object is gone; so an exit
-// while it lives comes from beneath, and this handler, run first by exit,
-// ends the process there with code 0 (_Exit is allowed in an atexit handler;
-// the destructors left out would run under a Qt that has lost its display).
+// while it lives comes from beneath, and this handler ends the process there
+// with code 0. _Exit is allowed in an atexit handler; the destructors it
+// leaves out would run under a Qt that has lost its display.
 void EndWithZeroFromBeneath() {
     if (QCoreApplication::instance() == nullptr) return;
     std::fflush(nullptr);
