@@ -31,9 +31,10 @@ class CpuLoad {
 public:
     CpuLoad() {
         const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        const pid_t parent = getpid();
         for (long i = 0; i < cores; ++i) {
             const pid_t pid = fork();
-            if (pid == 0) Spin();
+            if (pid == 0) Spin(parent);
             if (pid > 0) spinners_.push_back(pid);
         }
     }
@@ -45,8 +46,9 @@ public:
     CpuLoad& operator=(const CpuLoad&) = delete;
 
 private:
-    [[noreturn]] static void Spin() {
+    [[noreturn]] static void Spin(pid_t parent) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(0);  // the parent died before the line above
         volatile unsigned long turns = 0;
         for (;;) turns = turns + 1;
     }
