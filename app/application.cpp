@@ -3,6 +3,8 @@
 #include "accessibility.h"
 #include "app_text.h"
 #include "platform_failure.h"
+#include "held_keys.h"
+#include "qt_arguments.h"
 
 #include <QClipboard>
 #include <QIcon>
@@ -178,8 +180,10 @@ void FitIconToResolution(QMessageBox& box) {
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeQt(argc), argv) {
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(BeforeQt(dentaku::app::QtArgumentCount(argc)), dentaku::app::QtArgumentVector(argv)) {
     ReleaseHeldMessages();
+    dentaku::app::ReportHeldKeysOnce();
     Application = this;
     LoadPlatformTranslations(*this);
     title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(ExecutablePath()));

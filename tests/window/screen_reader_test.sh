@@ -60,10 +60,6 @@ timeout 90 /usr/bin/python3 "$here/screen_reader.py" "$dir/err" "$program" $wm_c
 if [ "$mode" = wayland ]; then
   grep -q 'set_app_id("io.github.dentaku.Dentaku")' "$dir/err" ||
     fail "the window's app id is not the desktop entry's io.github.dentaku.Dentaku"
-  if [ "$rc" -eq 143 ]; then
-    echo "SKIP: this build ends on SIGTERM without closing its window (exit 143); the rest passed"
-    exit 77
-  fi
 fi
 [ "$rc" -eq 0 ] || fail "the program as AT-SPI shows it"
 echo "ok: $mode"
