@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "accessibility.h"
 #include "app_text.h"
 #include "application.h"
 #include "form_resources.h"
@@ -30,12 +31,15 @@ int IntSetting(const QObject* object, const char* name) {
     return object->property(name).toInt();
 }
 
-// The faces that stand in for a face the system lacks: Debian's Japanese
-// proportional Gothic faces for the one the description names.
+// The faces that stand in for a face the system lacks. For the one the
+// description names: its English name, under which fontconfig may list an
+// installed copy; then BIZ UDPGothic, whose line height equals its pixel
+// size as the named face's does, so the layout keeps its designed sizes; then
+// Debian's other Japanese proportional Gothic faces, whose lines are taller.
 QStringList FontFamilies(const QString& name) {
     if (name == QStringLiteral("ＭＳ Ｐゴシック"))
-        return {name, QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                QStringLiteral("Noto Sans CJK JP")};
+        return {name, QStringLiteral("MS PGothic"), QStringLiteral("BIZ UDPGothic"),
+                QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
     return {name};
 }
 
@@ -51,7 +55,11 @@ TForm::TForm(std::string_view className, std::span<const PublishedMethod> method
     BindEvents(methods);
     ScaleToScreen();
     PlaceOnScreen();
+    InstallAccessibleRoles();
+    announcer_ = new TAnnouncer(this);
 }
+
+void TForm::AnnounceToScreenReaders(const QString& text) { announcer_->Announce(text); }
 
 QWidget* TForm::FindComponent(const char* name, const QMetaObject& type) const {
     for (QWidget* control : controls_) {

@@ -15,6 +15,7 @@
 
 class QAbstractButton;
 class QScrollArea;
+class TAnnouncer;
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -45,6 +46,9 @@ protected:
         return qobject_cast<Control*>(FindComponent(name, Control::staticMetaObject));
     }
 
+    // Has screen readers speak a text the window wrote, wherever the focus is.
+    void AnnounceToScreenReaders(const QString& text);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -64,6 +68,7 @@ private:
     QList<QWidget*> controls_;
     QScrollArea* scroller_ = nullptr;
     QWidget* client_ = nullptr;
+    TAnnouncer* announcer_ = nullptr;
     QRect outer_;            // the window's frame: position and outer size
     bool frameFitted_ = false;
 };

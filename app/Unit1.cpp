@@ -22,6 +22,16 @@ constexpr TForm::PublishedMethod kPublishedMethods[] = {
     {"Button5Click", &Call<&TForm1::Button5Click>},
 };
 
+// The entry box's whole text replaced from outside (a result, the division
+// message) is shown from its first character, with the caret before it, as
+// the old platform's edit box showed a replaced text. Qt would leave the
+// caret at the end and scroll a long result's start out of view. Typed and
+// pasted text keeps Qt's behaviour.
+void ReplaceText(QLineEdit& edit, const QString& text) {
+    edit.setText(text);
+    edit.setCursorPosition(0);
+}
+
 } // namespace
 
 TForm1::TForm1()
@@ -49,5 +59,10 @@ void TForm1::Step(dentaku::Button button) {
                       Application->DecimalSeparator());
     Accumulator = result.state.Accumulator;
     PendingOp = result.state.PendingOp;
-    if (result.entryText) Edit1->setText(QString::fromStdString(*result.entryText));
+    if (result.entryText) {
+        const QString written = QString::fromStdString(*result.entryText);
+        ReplaceText(*Edit1, written);
+        AnnounceToScreenReaders(written);
+    }
 }
+

@@ -76,6 +76,33 @@ std::string ElideMiddle(std::string_view message, std::size_t maxChars) {
     return text;
 }
 
+std::string WithBreakOpportunities(std::string_view message, std::size_t longestRun) {
+    constexpr std::string_view kZeroWidthSpace = "\u200B";
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    std::string text;
+    text.reserve(message.size());
+    std::size_t runStart = 0;
+    while (runStart < message.size()) {
+        if (isBlank(message[runStart])) {
+            text += message[runStart++];
+            continue;
+        }
+        std::size_t runEnd = runStart;
+        while (runEnd < message.size() && !isBlank(message[runEnd])) ++runEnd;
+        const std::string_view run = message.substr(runStart, runEnd - runStart);
+        if (CharacterCount(run) <= longestRun) {
+            text += run;
+        } else {
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                if (i > 0 && !IsContinuationByte(static_cast<unsigned char>(run[i]))) text += kZeroWidthSpace;
+                text += run[i];
+            }
+        }
+        runStart = runEnd;
+    }
+    return text;
+}
+
 int MulDiv(int a, int b, int c) {
     const long long product = static_cast<long long>(a) * b;
     const long long magnitude = (2 * (product < 0 ? -product : product) + c) / (2LL * c);
@@ -95,7 +122,12 @@ char DecimalSeparatorOfLocale(const std::string& localeName) {
     const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr)) return '.';
     const char* radix = nl_langinfo_l(RADIXCHAR, locale);
-    const char separator = radix != nullptr && std::strlen(radix) == 1 ? radix[0] : '.';
+    // A byte above 0x7F is a character of the locale's own code page, never
+    // one character of the entry's UTF-8 text.
+    const char separator = radix != nullptr && std::strlen(radix) == 1 &&
+                                   static_cast<unsigned char>(radix[0]) < 0x80
+                               ? radix[0]
+                               : '.';
     freelocale(locale);
     return separator;
 }

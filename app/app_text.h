@@ -31,6 +31,18 @@ inline constexpr std::size_t kMaxShownMessageChars = 1000;
 // stay readable. Cuts fall between UTF-8 characters only.
 std::string ElideMiddle(std::string_view message, std::size_t maxChars = kMaxShownMessageChars);
 
+// The longest run of characters without a blank that the error box is given
+// unbroken.
+inline constexpr std::size_t kLongestUnbrokenRun = 16;
+
+// The message with break opportunities for the box: U+200B (zero-width
+// space) between every two characters of each run of more than longestRun
+// characters without a blank, since the box wraps lines at word boundaries
+// only and would clip a long quoted entry at its right edge. The text looks
+// the same; shorter runs and blanks are left as they are.
+//     "'12a' は" -> unchanged    "12345678901234567 x" -> "1\u200B2\u200B…\u200B7 x"
+std::string WithBreakOpportunities(std::string_view message, std::size_t longestRun = kLongestUnbrokenRun);
+
 // a × b / c rounded to the nearest whole number, halves away from zero: how
 // sizes follow the screen's resolution and the font's height (c > 0).
 //     MulDiv(-12, 120, 96) -> -15    MulDiv(168, 13, 12) -> 182    MulDiv(5, 1, 2) -> 3
@@ -41,8 +53,9 @@ int MulDiv(int a, int b, int c);
 std::string NumericLocaleName();
 
 // The decimal separator of a numeric locale: its radix character when that is
-// one byte, otherwise (a longer separator, an unknown locale) '.'. An empty
-// name means the "C" locale.
+// one byte in UTF-8 (ASCII), otherwise (a longer separator, a non-ASCII byte
+// of a single-byte code page, an unknown locale) '.'. An empty name means the
+// "C" locale.
 char DecimalSeparatorOfLocale(const std::string& localeName);
 
 } // namespace dentaku::app

@@ -1,17 +1,32 @@
 #include "application.h"
 
+#include "accessibility.h"
 #include "app_text.h"
+#include "platform_failure.h"
+#include "held_keys.h"
+#include "qt_arguments.h"
 
+#include <QClipboard>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
+#include <QStyle>
+#include <QTranslator>
 #include <QWidget>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "resources/MAINICON.xpm"
@@ -35,20 +50,25 @@ struct HeldMessage {
 std::vector<HeldMessage> heldMessages;
 QtMessageHandler outerMessageHandler = nullptr;
 
-[[noreturn]] void ReportNoDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))
-        std::fprintf(stderr, "dentaku: no display to show the window on (DISPLAY is not set)\n");
-    else
-        std::fprintf(stderr, "dentaku: cannot open the display %s\n",
-                     display != nullptr && *display != '\0' ? display : wayland);
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The one line saying which platform Qt could not start, and why.
+[[noreturn]] void ReportNoDisplay(const QString& fatal) {
+    std::vector<std::string> messages;
+    for (const HeldMessage& message : heldMessages) messages.push_back(message.text.toStdString());
+    messages.push_back(fatal.toStdString());
+    const std::string line = dentaku::app::PlatformFailureLine(
+        messages, {Environment("DISPLAY"), Environment("WAYLAND_DISPLAY")});
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     std::_Exit(0);
 }
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtFatalMsg) ReportNoDisplay();
+    if (type == QtFatalMsg) ReportNoDisplay(text);
     heldMessages.push_back({type, text});
 }
 
@@ -77,13 +97,100 @@ void ReleaseHeldMessages() {
     heldMessages.clear();
 }
 
+// Qt's own texts (the entry's context menu, standard buttons) in the user's
+// UI language, as the platform's own controls showed them; the program's
+// texts are its own and are not translated.
+void LoadPlatformTranslations(QCoreApplication& application) {
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+// The error box: the platform's message box, in which Ctrl+C copies the
+// whole message as plain text, also when the box shows it shortened, and
+// which cannot be minimized.
+class ErrorBox : public QMessageBox {
+public:
+    ErrorBox(QWidget* parent, QString wholeMessage) : QMessageBox(parent), whole_(std::move(wholeMessage)) {}
+
+protected:
+    // Some window managers (openbox) offer to minimize a dialog whatever its
+    // hints say, and hide the program's windows with it, all disabled while
+    // the box is up: the box comes straight back.
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && windowState().testFlag(Qt::WindowMinimized)) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            if (QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr)
+                owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+            activateWindow();
+        }
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(whole_);
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+private:
+    QString whole_;
+};
+
+// QMessageBox wraps its text once the box would be wider than 500 pixels and
+// never grows past min(screen width - 480, 1000): limits made for 96 dpi.
+// With Qt's scaling off they are device pixels, so on a denser screen even a
+// short message would wrap. The text's label is given the width the wrapping
+// limit, scaled by the resolution, leaves it, within the hard limit.
+// (qt_msgbox_label and qt_msgboxex_icon_label are Qt's names for the box's
+// text and icon.)
+void FitTextToResolution(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const double scale = box.logicalDpiX() / 96.0;
+    if (label == nullptr || box.layout() == nullptr || box.screen() == nullptr || scale <= 1.0) return;
+    const int screenWidth = box.screen()->availableGeometry().width();
+    const int hardLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    label->setWordWrap(true);
+    box.layout()->activate();
+    const int besideText = box.layout()->totalMinimumSize().width() - label->minimumSizeHint().width();
+    const int oneLine = label->fontMetrics().size(0, label->text()).width() + 1;
+    const int wrapWidth = static_cast<int>(500 * scale) - besideText;
+    label->setMinimumWidth(std::max(0, std::min({oneLine, wrapWidth, hardLimit - besideText})));
+}
+
+// The error icon at the size it has at 96 dpi (32 pixels), scaled by the
+// resolution: the style's icon may have no larger picture than that.
+void FitIconToResolution(QMessageBox& box) {
+    auto* iconLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    if (iconLabel == nullptr) return;
+    const int size = dentaku::app::MulDiv(32, box.logicalDpiX(), 96);
+    const QPixmap shown = iconLabel->pixmap();
+    if (shown.isNull() || shown.width() == size) return;
+    QPixmap pixmap = box.style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(size);
+    if (pixmap.width() != size)
+        pixmap = pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    iconLabel->setPixmap(pixmap);
+}
+
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeQt(argc), argv) {
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(BeforeQt(dentaku::app::QtArgumentCount(argc)), dentaku::app::QtArgumentVector(argv)) {
     ReleaseHeldMessages();
+    dentaku::app::ReportHeldKeysOnce();
     Application = this;
+    LoadPlatformTranslations(*this);
     title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(ExecutablePath()));
     setWindowIcon(QIcon(QPixmap(MAINICON)));
+    // Ties the window to the installed desktop entry: on Wayland this is the
+    // window's app id, by which the desktop finds the entry's name and icon.
+    setDesktopFileName(QStringLiteral("io.github.dentaku.Dentaku"));
     ReadDecimalSeparator();
 }
 
@@ -113,16 +220,20 @@ void TApplication::ShowException(const dentaku::Exception& E) {
     const std::string shown = dentaku::app::ElideMiddle(text);
     QWidget* const active = activeWindow();
 
-    QMessageBox box(active);
+    // A message too long to lay out at once is shortened in the box; Ctrl+C
+    // copies the whole of it.
+    ErrorBox box(active, QString::fromStdString(text));
+    // The window's face, so that the message is in one face.
+    if (const QWidget* window = mainForm_ != nullptr ? mainForm_ : active) box.setFont(window->font());
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(title_);
     box.setTextFormat(Qt::PlainText);  // a message quoting "<b>" shows "<b>"
-    box.setText(QString::fromStdString(shown));
-    // A message too long to lay out at once is shortened in the box; the
-    // whole of it stays readable in the details.
-    if (shown.size() != text.size()) box.setDetailedText(QString::fromStdString(text));
+    box.setText(QString::fromStdString(dentaku::app::WithBreakOpportunities(shown)));
     box.setStandardButtons(QMessageBox::Ok);
+    NameIcon(box, QStringLiteral("エラー"));
     box.setWindowModality(Qt::ApplicationModal);
+    FitIconToResolution(box);
+    FitTextToResolution(box);
     box.exec();
 
     if (active != nullptr) active->activateWindow();

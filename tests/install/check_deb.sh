@@ -38,9 +38,15 @@ field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || {
 # Depends: the libraries found from the binary and the font added by hand,
 # merged into one list.
 depends=$(field Depends)
-for want in libc6 libqt6widgets6 fonts-ipafont-gothic; do
+for want in libc6 libqt6widgets6 fonts-morisawa-bizud-gothic; do
   printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Fxq "$want" || {
     echo "FAIL: Depends lacks $want: $depends"; fail=1; }
+done
+
+recommends=$(field Recommends)
+for want in qt6-translations-l10n qt6-wayland; do
+  printf '%s\n' "$recommends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Fxq "$want" || {
+    echo "FAIL: Recommends lacks $want: $recommends"; fail=1; }
 done
 
 # The package holds exactly what an installation into /usr holds.

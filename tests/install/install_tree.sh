@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the build into a staging directory (DESTDIR) with prefix /usr and
 # checks the tree: exactly the expected files, all under the prefix, icons of
-# the size their theme folder names, and a program that does not point back
-# into the build tree.
+# the size their theme folder names, a launcher entry that starts the
+# installed program by its path, and a program that does not point back into
+# the build tree.
 # Usage: install_tree.sh CMAKE BUILD-DIR STAGE-DIR EXPECTED-FILES
 set -eu
 cmake=$1 build=$2 stage=$3 expected=$4
@@ -51,6 +52,10 @@ for png in "$stage$prefix"/share/icons/hicolor/*/apps/*.png; do
   file -b "$png" | grep -q "^PNG image data, $w x $w," || {
     echo "FAIL: $png is not a $size PNG: $(file -b "$png")"; fail=1; }
 done
+
+# The launcher entry starts the program by its installed path.
+exec_line=$(grep '^Exec=' "$stage$prefix/share/applications/io.github.dentaku.Dentaku.desktop" || true)
+[ "$exec_line" = "Exec=$prefix/bin/dentaku" ] || { echo "FAIL: the launcher entry says '$exec_line'"; fail=1; }
 
 program=$stage$prefix/bin/dentaku
 [ -x "$program" ] || { echo "FAIL: $program is not executable"; fail=1; }

@@ -1,6 +1,7 @@
 // The shell's display-free texts: title, closing point, elision, scaling
 // arithmetic and the numeric locale's separator.
 #include "app_text.h"
+#include "middle_dot_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,35 @@ TEST(Elision, LongMessageKeepsBothEndsAndCutsBetweenCharacters) {
                          "' は浮動小数点数ではありません.");
 }
 
+TEST(BreakOpportunities, OnlyBetweenTheCharactersOfLongRuns) {
+    const auto broken = [](const std::string& characters) {
+        std::string text;
+        for (std::size_t i = 0; i < characters.size();) {
+            const std::size_t length = static_cast<unsigned char>(characters[i]) < 0x80 ? 1 : 3;
+            if (i > 0) text += "\u200B";
+            text += characters.substr(i, length);
+            i += length;
+        }
+        return text;
+    };
+    std::string kanji;
+    for (int i = 0; i < 17; ++i) kanji += "表";
+    const struct {
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"'12a' は浮動小数点数ではありません.", "'12a' は浮動小数点数ではありません."},
+        {std::string(16, '7'), std::string(16, '7')},           // the longest run left whole
+        {std::string(17, '7'), broken(std::string(17, '7'))},
+        {kanji, broken(kanji)},                                  // between characters, never inside one
+        {"'" + std::string(20, '1') + "' は", broken("'" + std::string(20, '1') + "'") + " は"},
+        {std::string(17, ' ') + "x\t" + std::string(3, '9'), std::string(17, ' ') + "x\t999"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dentaku::app::WithBreakOpportunities(c.message), c.shown) << c.message;
+}
+
 TEST(MulDiv, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(MulDiv(-12, 120, 96), -15);
     EXPECT_EQ(MulDiv(-12, 144, 96), -18);
@@ -101,6 +131,7 @@ protected:
                                         " >/dev/null 2>&1";
             if (std::system(command.c_str()) != 0) available_ = false;
         }
+        if (!dentaku::test::CompileMiddleDotLocale(dir_)) available_ = false;
         ::setenv("LOCPATH", dir_.c_str(), 1);
     }
     static void TearDownTestSuite() {
@@ -118,6 +149,8 @@ TEST_F(CompiledLocales, OneByteSeparatorIsTakenLongerOneGivesThePoint) {
     EXPECT_EQ(DecimalSeparatorOfLocale("de_DE.UTF-8"), ',');
     // Pashto's separator is U+066B, two bytes in UTF-8.
     EXPECT_EQ(DecimalSeparatorOfLocale("ps_AF.UTF-8"), '.');
+    // U+00B7 is one byte in ISO-8859-1 but two in the entry's UTF-8.
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::test::kMiddleDotLocale), '.');
 }
 
 TEST_F(CompiledLocales, LcAllThenLcNumericThenLangDecide) {

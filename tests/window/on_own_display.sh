@@ -6,8 +6,13 @@ set -euo pipefail
 dpi=96
 if [ "${1:-}" = -dpi ]; then dpi=$2; shift 2; fi
 dir=$(mktemp -d)
+# One server starts at a time: of X servers that pick their display number
+# at the same moment, now and then one reports a display that a client can
+# reach once and then no more (Xlib connects, Qt a moment later cannot).
+exec 9>"${TMPDIR:-/tmp}/dentaku-xvfb-start-$(id -u).lock"
+flock 9
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp \
-  3>"$dir/display" 2>"$dir/log" </dev/null &
+  3>"$dir/display" 2>"$dir/log" </dev/null 9>&- &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
 for _ in $(seq 100); do
@@ -15,6 +20,9 @@ for _ in $(seq 100); do
   kill -0 "$server" 2>/dev/null || break
   sleep 0.05
 done
+flock -u 9
+exec 9>&-
 [ -s "$dir/display" ] || { echo "Xvfb did not start:" >&2; cat "$dir/log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$dir/display")"
+export DENTAKU_TEST_X_SERVER=$server  # for tests that take the display away
 "$@"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The program from outside, on the test display: how it starts and ends.
 # Usage: program_test.sh CASE PROGRAM [WM-CLOSE-TOOL]
-#   no-display   without a display: one line saying so, exit code 0
+#   no-display   without a usable display: one line naming the platform and why, exit code 0
+#   no-wayland-plugin   (with Qt's plugin folder as 3rd argument) on Wayland
+#                without Qt's Wayland plugin: one line saying so, exit code 0
 #   close        the window opens at 221,158 with 696x480, closing it exits 0
 #   no-form      (the test build without TFORM1) one error box, no window, exit 0
 #   framed       under a window manager: the frame is at 221,158 and 696x480 outside;
 #                a failing click shows the box, Return dismisses it, the window is
-#                active again and Return presses the same button once more
+#                active again and Return presses the same button once more; a box
+#                the window manager minimizes comes back at once, with the window
 set -uo pipefail
 case_name=$1 program=$2 wm_close=${3:-}
 out=$(mktemp) err=$(mktemp)
@@ -42,6 +45,15 @@ close_expecting_exit_0() {
   [ "$rc" -eq 0 ] || fail "exit code $rc"
 }
 
+# Whether window $1 is in the normal (not iconic) state within 5 s.
+becomes_normal() {
+  for _ in $(seq 50); do
+    xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # x,y,width,height of a window's client area on the screen.
 client_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
@@ -59,7 +71,22 @@ no-display)
   rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc with an unreachable display"
   [ "$(wc -l <"$err")" -eq 1 ] || fail "want exactly one line on stderr for an unreachable display"
-  grep -q '^dentaku: cannot open the display :no-such-display$' "$err" || fail "unreachable display not named"
+  grep -q '^dentaku: cannot open the X display :no-such-display$' "$err" || fail "unreachable display not named"
+  # The platform that failed is named, not the other display beside it;
+  # libwayland needs a runtime directory to look for its socket in.
+  runtime=$(mktemp -d)
+  QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wl-no-such-display DISPLAY=:0 XDG_RUNTIME_DIR=$runtime \
+    timeout 20 "$program" >"$out" 2>"$err"
+  rc=$?
+  rmdir "$runtime"
+  [ "$rc" -eq 0 ] || fail "exit code $rc with an unreachable Wayland display"
+  [ "$(cat "$err")" = "dentaku: cannot connect to the Wayland display wl-no-such-display (No such file or directory)" ] ||
+    fail "unreachable Wayland display not named"
+  QT_QPA_PLATFORM=no-such-platform timeout 20 "$program" >"$out" 2>"$err"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc with a platform that is not installed"
+  [ "$(cat "$err")" = "dentaku: Qt's \"no-such-platform\" platform plugin is not installed" ] ||
+    fail "missing platform plugin not named"
   ;;
 close)
   : "${DISPLAY:?the test needs the test X server}"
@@ -116,9 +143,32 @@ framed)
   box=$(window_of "$pid" "^$(basename "$program")\$")
   [ -n "$box" ] || { kill "$pid"; fail "Return after the box did not press the focused button"; }
   becomes_active "$box" || { kill "$pid"; fail "the second box is not the active window"; }
+  # openbox minimizes a dialog whatever its hints say, and the window with it.
+  xdotool windowminimize "$box"
+  sleep 1
+  becomes_normal "$box" || { kill "$pid"; fail "the minimized box stayed hidden"; }
+  becomes_normal "$id" || { kill "$pid"; fail "minimizing the box left the window hidden"; }
+  becomes_active "$box" || { kill "$pid"; fail "the box is not active after it was minimized"; }
   xdotool key Return
   becomes_active "$id" || { kill "$pid"; fail "the main window is not active after the second OK"; }
   close_expecting_exit_0 "$id"
+  ;;
+no-wayland-plugin)
+  # A Wayland session without XWayland, and Qt without its Wayland plugin: a
+  # copy of the program whose qt.conf points at plugins holding only X11's.
+  qt_plugins=$3
+  fake=$(mktemp -d)
+  mkdir -p "$fake/plugins/platforms"
+  ln -s "$qt_plugins/platforms/libqxcb.so" "$fake/plugins/platforms/"
+  cp "$program" "$fake/dentaku"
+  printf '[Paths]\nPlugins=%s/plugins\n' "$fake" >"$fake/qt.conf"
+  env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=wl-test XDG_RUNTIME_DIR="$fake" \
+    timeout 20 "$fake/dentaku" >"$out" 2>"$err"
+  rc=$?
+  rm -rf "$fake"
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$(cat "$err")" = "dentaku: Qt's \"wayland\" platform plugin is not installed (Debian package qt6-wayland)" ] ||
+    fail "the missing Wayland plugin is not named"
   ;;
 *)
   echo "unknown case $case_name" >&2

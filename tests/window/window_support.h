@@ -9,6 +9,9 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -43,6 +46,11 @@ struct BoxRecord {
     bool isModalWindow = false;  // Qt's modal window: every other window is blocked
     QString accessibleName;      // what assistive technology reads as the box's name
     bool textAccessible = false; // some accessible part of the box reads its text
+    QString textFace;            // the face the message is drawn in
+    bool textWithinBox = false;  // the message's label lies inside the box and holds all its lines
+    int textLines = 0;
+    int iconSize = 0;            // the width of the icon as drawn
+    QString copied;              // the clipboard after Ctrl+C in the box, when asked for
 };
 
 class BoxCatcher : public QObject {
@@ -57,6 +65,8 @@ public:
     }
     // The next `count` boxes are expected; any other fails the test.
     void Expect(int count = 1) { expected_ += count; }
+    // Presses Ctrl+C in each box before answering it.
+    void CopyFromBoxes(bool copy = true) { copy_ = copy; }
     std::vector<BoxRecord> TakeBoxes() { return std::exchange(boxes_, {}); }
 
 private:
@@ -65,7 +75,8 @@ private:
         if (box == nullptr || !box->isVisible()) return;
         BoxRecord record;
         record.title = box->windowTitle();
-        record.text = box->text();
+        // The break opportunities the box gives long runs are invisible.
+        record.text = box->text().remove(QChar(0x200B));
         record.detailedText = box->detailedText();
         record.icon = box->icon();
         for (QAbstractButton* button : box->buttons()) record.buttons << button->text();
@@ -75,6 +86,24 @@ private:
         if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box)) {
             record.accessibleName = a->text(QAccessible::Name);
             record.textAccessible = Reads(a, box->text());
+        }
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) record.iconSize = label->pixmap().width();
+            if (label->text() != box->text()) continue;
+            record.textFace = QFontInfo(label->font()).family();
+            const int lineSpacing = label->fontMetrics().lineSpacing();
+            record.textLines = label->height() / lineSpacing;
+            // Laid out at no width, each unbreakable part of the text is a
+            // line of its own: the widest must fit, or the box clips it.
+            record.textWithinBox = box->rect().contains(label->geometry()) &&
+                                   label->minimumSizeHint().width() <= label->width() &&
+                                   label->heightForWidth(label->width()) <= label->height();
+        }
+        if (copy_) {
+            QApplication::clipboard()->clear();
+            QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box;
+            QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+            record.copied = QApplication::clipboard()->text();
         }
         if (expected_ > 0) {
             --expected_;
@@ -96,6 +125,7 @@ private:
 
     QTimer timer_;
     int expected_ = 0;
+    bool copy_ = false;
     std::vector<BoxRecord> boxes_;
 };
 

@@ -4,12 +4,15 @@
 #include "window_support.h"
 
 #include "app_text.h"
+#include "middle_dot_locale.h"
 
 #include <dentaku/calculator.h>
 #include <dentaku/exceptions.h>
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QFontInfo>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <type_traits>
 
 bool CanOpenTestDisplay();  // display_check.cpp: Xlib kept out of this file
 
@@ -105,15 +109,18 @@ const ControlRow kDesigned[] = {
     {"Button4", QRect(168, 192, 75, 25), "*"}, {"Button5", QRect(168, 232, 75, 25), "/"},
 };
 
-// The same, worked out by hand for the text heights the Japanese faces
-// Debian ships give: IPAPGothic is 13 pixels at 12 and 16 at 15 (120 dpi).
+// The same, worked out by hand for the text heights BIZ UDPGothic gives at
+// 96, 120, 144 and 192 dpi (its lines are as high as its pixel size): the
+// controls grow by 5/4, 3/2 and 2, the entry box's height follows its font.
 const std::map<int, std::array<QRect, 6>> kScaled = {
     {12, {kDesigned[0].rect, kDesigned[1].rect, kDesigned[2].rect, kDesigned[3].rect,
           kDesigned[4].rect, kDesigned[5].rect}},
-    {13, {QRect(182, 78, 131, 21), QRect(182, 121, 81, 27), QRect(286, 121, 81, 27),
-          QRect(182, 165, 81, 27), QRect(182, 208, 81, 27), QRect(182, 251, 81, 27)}},
-    {16, {QRect(224, 96, 161, 24), QRect(224, 149, 100, 34), QRect(352, 149, 100, 34),
-          QRect(224, 203, 100, 33), QRect(224, 256, 100, 33), QRect(224, 309, 100, 34)}},
+    {15, {QRect(210, 90, 151, 23), QRect(210, 140, 94, 31), QRect(330, 140, 94, 31),
+          QRect(210, 190, 94, 31), QRect(210, 240, 94, 31), QRect(210, 290, 94, 31)}},
+    {18, {QRect(252, 108, 182, 26), QRect(252, 168, 113, 38), QRect(396, 168, 113, 38),
+          QRect(252, 228, 113, 38), QRect(252, 288, 113, 38), QRect(252, 348, 113, 38)}},
+    {24, {QRect(336, 144, 242, 32), QRect(336, 224, 150, 50), QRect(528, 224, 150, 50),
+          QRect(336, 304, 150, 50), QRect(336, 384, 150, 50), QRect(336, 464, 150, 50)}},
 };
 
 TEST_F(Window, WindowSettings) {
@@ -126,7 +133,9 @@ TEST_F(Window, WindowSettings) {
     EXPECT_FALSE(form->font().bold());
     EXPECT_FALSE(form->font().italic());
     const QString face = QFontInfo(form->font()).family();
-    EXPECT_TRUE(face == "IPAPGothic" || face == "Noto Sans CJK JP" || face == "ＭＳ Ｐゴシック") << face.toStdString();
+    EXPECT_TRUE(face == "BIZ UDPGothic" || face == "ＭＳ Ｐゴシック" || face == "MS PGothic")
+        << "a face with the designed metrics, not " << face.toStdString();
+    EXPECT_EQ(QFontMetrics(form->font()).height(), form->font().pixelSize()) << "lines as high as the font";
     const QWidget* client = form->ScrollArea()->widget();
     EXPECT_EQ(client->backgroundRole(), QPalette::Button) << "painted in the button face";
     EXPECT_TRUE(client->autoFillBackground());
@@ -161,6 +170,50 @@ TEST_F(Window, ControlsAtTheirScaledPositions) {
     EXPECT_EQ(form->Edit1->echoMode(), QLineEdit::Normal);
     EXPECT_TRUE(form->Edit1->inputMask().isEmpty());
     EXPECT_EQ(form->Edit1->validator(), nullptr);
+}
+
+TEST_F(Window, EqualsFitsTheWindowsWidth) {
+    const QRect equals = form->Button2->geometry();
+    EXPECT_LE(equals.x() + equals.width(), form->width()) << "the window is wide enough for \"=\"";
+    // Its caption is in view unscrolled, also beside a vertical scroll bar.
+    QApplication::processEvents();
+    const QWidget* viewport = form->ScrollArea()->viewport();
+    const QPoint centre = form->Button2->mapTo(viewport, form->Button2->rect().center());
+    const int halfCaption = form->Button2->fontMetrics().horizontalAdvance("=") / 2 + 1;
+    EXPECT_LE(centre.x() + halfCaption, viewport->width());
+    EXPECT_GE(centre.x() - halfCaption, 0);
+}
+
+// ---- Qt's own texts in the user's language -----------------------------------
+
+// The entry's context menu as Qt builds it, without mnemonics and shortcuts.
+QStringList ContextMenuTexts(QLineEdit* edit) {
+    const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        QString text = action->text().section(QChar('\t'), 0, 0);
+        text.remove(QRegularExpression(QStringLiteral("\\(&.\\)"))).remove(QChar('&'));
+        texts << text;
+    }
+    return texts;
+}
+
+TEST_F(Window, QtsOwnTextsAreInTheUserLanguage) {
+    const QString language = QLocale().uiLanguages().value(0);
+    QStringList expected;
+    if (language.startsWith(QStringLiteral("ja"))) {
+        expected = {"元に戻す", "やり直す", "切り取り", "コピー", "貼り付け", "削除", "すべてを選択"};
+    } else if (language.startsWith(QStringLiteral("en")) || language == QStringLiteral("C")) {
+        expected = {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"};
+    } else {
+        GTEST_SKIP() << "no expected texts for " << language.toStdString();
+    }
+    EXPECT_EQ(ContextMenuTexts(form->Edit1).join(" | ").toStdString(), expected.join(" | ").toStdString())
+        << language.toStdString();
+    // The program's own texts stay as they are.
+    EXPECT_EQ(form->windowTitle(), "Form1");
+    EXPECT_EQ(form->Button2->text(), "=");
 }
 
 TEST_F(Window, EntryHasNoLengthLimitOfItsOwn) {
@@ -467,6 +520,56 @@ TEST_F(Window, SequencesThroughTheButtons) {
     }
 }
 
+// ---- A replaced text is shown from its start ---------------------------------
+
+// The left part of a control as it is drawn inside its frame (the frame's
+// rounded corners show what is behind the control).
+QImage LeftPart(QWidget* control, int width) {
+    const int inset = 3;
+    return control->grab()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(inset, inset, width - inset, control->height() - 2 * inset);
+}
+
+TEST_F(Window, AReplacedTextIsShownFromItsFirstCharacter) {
+    const struct {
+        const char* name;
+        std::vector<Action> actions;
+        std::string entry;
+    } cases[] = {
+        {"quotient wider than the box", {T("-1"), P('/'), T("3e19"), P('=')}, "-3.33333333333333E-20"},
+        {"negative third", {T("-1"), P('/'), T("3"), P('=')}, "-0.333333333333333"},
+        {"division message", {T("8"), P('/'), T("0"), P('=')}, kDivMessage},
+    };
+    QLineEdit* const edit = form->Edit1;
+    EXPECT_GT(edit->fontMetrics().horizontalAdvance(Utf8(cases[0].entry)), edit->width())
+        << "the first case must not fit, or it shows nothing";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Action& a : c.actions) {
+            if (a.press) Click(a.text[0]);
+            else Type(Utf8(a.text));
+        }
+        ASSERT_EQ(Entry(), c.entry);
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        EXPECT_FALSE(edit->hasSelectedText());
+        // Drawn as a box of the same kind holding only the first characters.
+        std::remove_pointer_t<decltype(form->Edit1)> start;
+        start.setFont(edit->font());
+        start.resize(edit->size());
+        start.setText(edit->text().left(4));
+        const int width = edit->fontMetrics().horizontalAdvance(start.text());
+        EXPECT_EQ(LeftPart(edit, width), LeftPart(&start, width)) << "the start is in view";
+    }
+    // What the user types keeps the caret after it.
+    const QString typed = "-123456789012345678901234567890";
+    Type(typed);
+    EXPECT_EQ(edit->cursorPosition(), typed.size());
+    Click('+');
+    EXPECT_EQ(edit->cursorPosition(), typed.size()) << "a step that writes nothing leaves the caret";
+}
+
 // ---- The error box ---------------------------------------------------------
 
 struct FailureCase {
@@ -513,6 +616,12 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_EQ(box.textFormat, Qt::PlainText);
         EXPECT_EQ(box.accessibleName, Application->Title()) << "assistive technology reads the caption";
         EXPECT_TRUE(box.textAccessible) << "assistive technology reads the message";
+        // The window's face, one line for a short message and the icon at
+        // every resolution's size.
+        EXPECT_EQ(box.textFace, QFontInfo(form->font()).family());
+        EXPECT_TRUE(box.textWithinBox);
+        EXPECT_EQ(box.textLines, 1);
+        EXPECT_EQ(box.iconSize, dentaku::app::MulDiv(32, ExpectedDpi(), 96));
 
         EXPECT_EQ(Entry(), c.entry);
         EXPECT_EQ(Bits(A()), Bits(accumulator));
@@ -568,7 +677,7 @@ TEST_F(Window, HostileTextIsQuotedAsItStands) {
     }
 }
 
-TEST_F(Window, AMegabytePasteGivesAShortenedBoxWithTheWholeMessageInItsDetails) {
+TEST_F(Window, AMegabytePasteGivesAShortenedBoxFromWhichCtrlCCopiesTheWholeMessage) {
     std::string big(1 << 20, '0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('0' + (i * 7 + 1) % 10);
     QApplication::clipboard()->setText(Utf8(big));
@@ -576,7 +685,9 @@ TEST_F(Window, AMegabytePasteGivesAShortenedBoxWithTheWholeMessageInItsDetails) 
     QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(form->Edit1->text().size(), static_cast<qsizetype>(big.size()));
     boxes.Expect();
+    boxes.CopyFromBoxes();
     Click('+');
+    boxes.CopyFromBoxes(false);
     const auto shown = boxes.TakeBoxes();
     ASSERT_EQ(shown.size(), 1U);
     const std::string full = NotAFloat(big);
@@ -586,7 +697,10 @@ TEST_F(Window, AMegabytePasteGivesAShortenedBoxWithTheWholeMessageInItsDetails) 
     EXPECT_EQ(visible.substr(0, 101), full.substr(0, 101)) << "the quote starts as typed";
     EXPECT_EQ(visible.substr(visible.size() - 60), full.substr(full.size() - 60)) << "the message ends as it does";
     EXPECT_NE(visible.find(" … "), std::string::npos);
-    EXPECT_EQ(shown[0].detailedText.toStdString(), full);
+    EXPECT_EQ(shown[0].buttons.size(), 1) << "OK only";
+    EXPECT_TRUE(shown[0].detailedText.isEmpty());
+    EXPECT_TRUE(shown[0].textWithinBox) << "the message's end is in the box";
+    EXPECT_EQ(shown[0].copied.toStdString(), full) << "Ctrl+C copies the whole message";
     EXPECT_EQ(Entry(), big) << "nothing lost";
     EXPECT_EQ(A(), 0.0);
 }
@@ -645,6 +759,37 @@ TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
     QApplication::sendEvent(form, &back);  // announced to the window this time
     EXPECT_EQ(Application->DecimalSeparator(), '.');
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(Window, ASeparatorTheEntryCannotHoldGivesThePoint) {
+    const auto dir = std::filesystem::temp_directory_path() / ("dentaku-win-middot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Restore {
+        std::filesystem::path dir;
+        ~Restore() {
+            ::unsetenv("LC_ALL");
+            ::unsetenv("LOCPATH");
+            QEvent back(QEvent::LocaleChange);
+            QApplication::sendEvent(qApp, &back);
+            std::filesystem::remove_all(dir);
+        }
+    } restore{dir};
+    if (!dentaku::test::CompileMiddleDotLocale(dir)) GTEST_SKIP() << "localedef could not compile the locale";
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    ::setenv("LC_ALL", dentaku::test::kMiddleDotLocale, 1);
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(qApp, &change);
+    EXPECT_EQ(Application->DecimalSeparator(), '.');
+    Type("1");
+    Click('/');
+    Type("8");
+    Click('=');
+    EXPECT_EQ(Entry(), "0.125") << "no raw ISO-8859-1 byte in the entry";
+    Type("0.5");
+    Click('+');
+    Type("0.25");
+    Click('=');
+    EXPECT_EQ(Entry(), "0.75") << "a fraction can be typed";
 }
 
 // ---- Model-based: the window against the engine ----------------------------------

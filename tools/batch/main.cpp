@@ -31,10 +31,16 @@
 //   - A last line without a line feed is still a line.
 //   - Output is flushed whenever the driver is about to wait for more input,
 //     so it can be driven line by line through a pipe.
+//   - Output that cannot be written (a full disk, a closed pipe) or input that
+//     cannot be read ends the driver with one line on standard error and exit
+//     code 1, so that a scripted run cannot pass on lost output.
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -133,9 +139,25 @@ void Run(Session& session, std::string_view line, std::string& out) {
     out += '\n';
 }
 
+// Writes and flushes what is pending; false, with errno set, when it is lost.
+bool WriteOut(std::string& out) {
+    const bool written =
+        std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+    out.clear();
+    return written;
+}
+
+int Report(const char* what, int error) {
+    std::fprintf(stderr, "dentaku-batch: %s: %s\n", what, std::strerror(error));
+    return 1;
+}
+
 } // namespace
 
 int main() {
+    // A closed pipe on standard output is a write error to report, not a
+    // signal that ends the driver without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
     Session session;
     std::string line;
@@ -145,12 +167,12 @@ int main() {
         Run(session, line, out);
         // Flush before blocking on the next read, or when much is pending.
         if (out.size() >= (1U << 16) || input->in_avail() <= 0) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            std::fflush(stdout);
-            out.clear();
+            if (!WriteOut(out)) return Report("cannot write the output", errno);
         }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    const bool readFailed = std::cin.bad();
+    const int readError = errno;
+    if (!WriteOut(out)) return Report("cannot write the output", errno);
+    if (readFailed) return Report("cannot read the input", readError);
     return 0;
 }

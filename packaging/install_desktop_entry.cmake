@@ -1,0 +1,42 @@
+# Run by `cmake --install` (and so by cpack): writes the launcher entry with
+# the absolute path of the program as this install places it, so that a menu
+# whose PATH lacks the prefix's bin directory (~/.local/bin for a per-user
+# install) still starts it. The install passes in:
+#   DENTAKU_DESKTOP_IN   the entry's template, with @DENTAKU_EXEC@
+#   DENTAKU_BINDIR       where the program goes, absolute or under the prefix
+#   DENTAKU_ENTRY_DIR    where the entry goes, absolute or under the prefix
+#   DENTAKU_ENTRY_WORK   a directory of the build to write it in first
+function(dentaku_under_prefix dir out)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+dentaku_under_prefix("${DENTAKU_BINDIR}" bindir)
+set(program "${bindir}/dentaku")
+
+# An Exec value is a command line: a path with characters other than these
+# is quoted, with '"', '`', '$' and '\' escaped inside the quotes; the
+# entry's own string escaping then doubles each '\'. '%' is a field code
+# and is written '%%'.
+if(program MATCHES "^[A-Za-z0-9/._+-]+$")
+  set(DENTAKU_EXEC "${program}")
+else()
+  string(REPLACE "\\" "\\\\\\\\" quoted "${program}")
+  string(REPLACE "\"" "\\\\\"" quoted "${quoted}")
+  string(REPLACE "`" "\\\\`" quoted "${quoted}")
+  string(REPLACE "$" "\\\\$" quoted "${quoted}")
+  string(REPLACE "%" "%%" quoted "${quoted}")
+  set(DENTAKU_EXEC "\"${quoted}\"")
+endif()
+
+file(READ "${DENTAKU_DESKTOP_IN}" template)
+string(CONFIGURE "${template}" entry @ONLY)
+get_filename_component(name "${DENTAKU_DESKTOP_IN}" NAME)
+string(REGEX REPLACE "\\.in$" "" name "${name}")
+file(WRITE "${DENTAKU_ENTRY_WORK}/${name}" "${entry}")
+
+dentaku_under_prefix("${DENTAKU_ENTRY_DIR}" entry_dir)
+file(INSTALL DESTINATION "${entry_dir}" TYPE FILE FILES "${DENTAKU_ENTRY_WORK}/${name}")

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The program's endings other than closing its window, each of which must
+# still give exit code 0, and its start-up arguments, none of which Qt may use.
+# Usage: ending_test.sh CASE PROGRAM [WM-CLOSE-TOOL]
+#   signals        SIGTERM, SIGHUP and SIGINT, each with and without an error box up
+#   lost-display   the test's X server is killed under the program
+#   lost-display-box   the same while an error box is up
+#   qt-options     started with Qt's own options, it shows its normal window
+set -uo pipefail
+case_name=$1 program=$2 wm_close=${3:-}
+out=$(mktemp) err=$(mktemp)
+pid=""
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -f "$out" "$err"' EXIT
+fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$out"; echo "--- stderr"; cat "$err"; exit 1; }
+
+# The id of the visible window of process $1 whose title is $2, waiting up to 10 s.
+window_of() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+# Starts the program with arguments "$@" and waits for its main window.
+# A shell without job control starts background programs with SIGINT
+# ignored, which the program keeps; a terminal's Ctrl+C finds it at its
+# default, so the test starts it so.
+start() {
+  env --default-signal=SIGINT "$program" "$@" >"$out" 2>"$err" &
+  pid=$!
+  main_window=$(window_of "$pid" '^Form1$')
+  [ -n "$main_window" ] || fail "no visible window titled Form1"
+}
+# "+" on the empty entry fails: an error box comes up and stays.
+raise_error_box() {
+  local X Y
+  eval "$(xdotool getwindowgeometry --shell "$main_window" | grep -E '^[XY]=')"
+  xdotool mousemove $((X + 200)) $((Y + 130)) click 1
+  [ -n "$(window_of "$pid" "^$(basename "$program")\$")" ] || fail "no error box"
+}
+# Expects the program to end by itself within 10 s with exit code 0.
+expect_exit_0() {
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "$1: still running after 10 s"
+  local rc=0
+  wait "$pid" || rc=$?
+  pid=""
+  [ "$rc" -eq 0 ] || fail "$1: exit code $rc"
+}
+
+: "${DISPLAY:?the test needs the test X server}"
+case $case_name in
+signals)
+  for signal in TERM HUP INT; do
+    for box in without with; do
+      start
+      [ $box = with ] && raise_error_box
+      kill -s "$signal" "$pid"
+      expect_exit_0 "SIG$signal $box an error box"
+    done
+  done
+  ;;
+lost-display | lost-display-box)
+  : "${DENTAKU_TEST_X_SERVER:?the test needs the pid of its own X server}"
+  start
+  [ "$case_name" = lost-display-box ] && raise_error_box
+  kill "$DENTAKU_TEST_X_SERVER"
+  expect_exit_0 "display lost"
+  ;;
+qt-options)
+  start -platform offscreen -display :no-such-display -qwindowgeometry 100x100+0+0 \
+        -qwindowtitle Other -name other -style Fusion -reverse
+  geometry=$(xwininfo -id "$main_window" | awk '/Absolute upper-left X/{x=$NF}
+    /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x","y","w","h}')
+  [ "$geometry" = "221,158,696,480" ] || fail "geometry $geometry"
+  class=$(xprop -id "$main_window" WM_CLASS)
+  case $class in *'"other"'*) fail "the window took its class from -name: $class" ;; esac
+  "$wm_close" "$main_window" || fail "could not ask the window to close"
+  expect_exit_0 "closed"
+  ;;
+*)
+  echo "unknown case $case_name" >&2
+  exit 2
+  ;;
+esac
+echo "ok: $case_name"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The program as a screen reader meets it (screen_reader.py starts, drives
+# and closes it), on a session D-Bus of its own, where the AT-SPI registry
+# starts on demand.
+# Usage: screen_reader_test.sh x11 PROGRAM WM-CLOSE   (on the test X display)
+#        screen_reader_test.sh wayland PROGRAM        (under a headless Weston of its own)
+# x11 ends the program by closing its window, as a window manager's close
+# box does. A headless Weston has no input and no way to ask a window to
+# close, so wayland ends it with SIGTERM, which must end it with code 0 too.
+set -uo pipefail
+mode=$1 program=$2 wm_close=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${DENTAKU_TEST_SESSION_BUS:-}" ]; then
+  exec env DENTAKU_TEST_SESSION_BUS=1 dbus-run-session -- "$0" "$@" 2> >(grep -v 'fd limit' >&2)
+fi
+
+dir=$(mktemp -d)
+chmod 700 "$dir"
+weston=
+cleanup() {
+  [ -n "$weston" ] && kill "$weston" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+# The program's stderr without Wayland's log of its requests.
+fail() { echo "FAIL: $*"; echo "--- program's stderr"; grep -v '^\[' "$dir/err" 2>/dev/null; exit 1; }
+
+export XDG_RUNTIME_DIR=$dir QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+case $mode in
+x11)
+  : "${DISPLAY:?the test needs the test X server}"
+  export QT_QPA_PLATFORM=xcb
+  ;;
+wayland)
+  unset DISPLAY
+  export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=dentaku-test
+  weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 \
+    >"$dir/weston.log" 2>&1 </dev/null &
+  weston=$!
+  for _ in $(seq 100); do
+    [ -S "$dir/$WAYLAND_DISPLAY" ] && break
+    kill -0 "$weston" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -S "$dir/$WAYLAND_DISPLAY" ] || { cat "$dir/weston.log"; fail "Weston did not start"; }
+  # Wayland's own log of the program's requests shows the app id it sets.
+  export WAYLAND_DEBUG=client
+  ;;
+*)
+  echo "unknown mode $mode" >&2
+  exit 2
+  ;;
+esac
+
+rc=0
+timeout 90 /usr/bin/python3 "$here/screen_reader.py" "$dir/err" "$program" $wm_close || rc=$?
+if [ "$mode" = wayland ]; then
+  grep -q 'set_app_id("io.github.dentaku.Dentaku")' "$dir/err" ||
+    fail "the window's app id is not the desktop entry's io.github.dentaku.Dentaku"
+fi
+[ "$rc" -eq 0 ] || fail "the program as AT-SPI shows it"
+echo "ok: $mode"
