@@ -3,7 +3,8 @@
 run must end with exit code 1 (not by a signal) and one line on stderr
 saying what was lost.
 
-Usage: lost_output_test.py DENTAKU_BATCH
+Usage: lost_output_test.py [EMULATOR ARGS...] DENTAKU_BATCH
+(a cross build runs the driver through its emulator)
 """
 import os
 import subprocess
@@ -14,10 +15,10 @@ import tempfile
 COMMANDS = b"state\n" * 20000
 
 
-def run(program, stdin, stdout):
+def run(command, stdin, stdout):
     # restore_signals (the default) gives the driver SIGPIPE at its default,
     # as a shell would: ignoring it is the driver's own business.
-    return subprocess.run([program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+    return subprocess.run(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
 
 
 def closed_pipe():
@@ -26,7 +27,7 @@ def closed_pipe():
     return write_end
 
 
-def main(program):
+def main(command):
     failures = []
     with tempfile.TemporaryFile() as commands, tempfile.TemporaryDirectory() as directory:
         commands.write(COMMANDS)
@@ -44,7 +45,7 @@ def main(program):
             commands.seek(0)
             stdin, stdout = open_stdin(), open_stdout()
             try:
-                result = run(program, stdin, stdout)
+                result = run(command, stdin, stdout)
             finally:
                 if stdin != commands.fileno():
                     os.close(stdin)
@@ -59,4 +60,4 @@ def main(program):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1:]))
