@@ -23,6 +23,7 @@ constexpr unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast
 
 constexpr ReadResult kNotANumber{ReadStatus::NotANumber, 0.0};
 constexpr int kExponentDigitsWhileBelow = 500;
+constexpr Extended kTen = Extended::FromInteger(10);
 
 const char* SkipDigits(const char* p, const char* end) {
     while (p != end && IsDigit(*p)) ++p;
@@ -62,7 +63,7 @@ bool AccumulateDigits(const char* p, const char* end, Extended& n) {
     if (n.IsZero())
         while (p != end && *p == '0') ++p;  // 0 × 10 + 0 stays exactly 0
     for (; p != end; ++p) {
-        n *= tables::kPowersOfTenOnes[1];
+        n *= kTen;
         n += Extended::FromInteger(DigitValue(*p));
         if (!n.IsFinite()) return false;
     }
@@ -255,7 +256,7 @@ Decimal ToDecimal(double magnitude) {
     int exponent = DecimalExponent(magnitude);
     Extended scaled = ScaleByPowerOfTen(Extended::FromDouble(magnitude), 18 - exponent).RoundedToInteger();
     if (scaled >= kTenTo18) {
-        scaled = (scaled / tables::kPowersOfTenOnes[1]).RoundedToInteger();
+        scaled = (scaled / kTen).RoundedToInteger();
         ++exponent;
     }
     // 18 digits d1..d18; round at d16, half away from zero.

@@ -82,7 +82,7 @@ public:
         const Uint128 wide = (static_cast<Uint128>(significand_) << 64) >> dropped;
         auto kept = static_cast<std::uint64_t>(wide >> 64);
         const auto rest = static_cast<std::uint64_t>(wide);
-        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
+        kept += RoundsUp(kept, rest);
         // A normal's integer bit adds one to the exponent field; a carry out
         // of the significand or of a subnormal moves on into it by itself.
         return std::bit_cast<double>(sign | (exponentField + kept));
@@ -106,7 +106,7 @@ public:
         const Uint128 wide = (static_cast<Uint128>(significand_) << 64) >> fractionBits;
         auto integer = static_cast<std::uint64_t>(wide >> 64);
         const auto rest = static_cast<std::uint64_t>(wide);
-        if (rest > kHalf || (rest == kHalf && (integer & 1) != 0)) ++integer;  // at most 2^63: no carry out
+        integer += RoundsUp(integer, rest);  // at most 2^63: no carry out
         return FromInteger(integer);
     }
 
@@ -141,6 +141,13 @@ private:
     static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
     static constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
     static constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+
+    // Whether a value kept with rest below it (rest as a fraction of 2^64 of
+    // the kept value's last unit) rounds up: nearest, ties to even. Without
+    // branches: on varied values the outcome cannot be predicted.
+    static constexpr std::uint64_t RoundsUp(std::uint64_t kept, std::uint64_t rest) {
+        return static_cast<std::uint64_t>(rest > kHalf) | (static_cast<std::uint64_t>(rest == kHalf) & kept);
+    }
 
     constexpr bool IsNaN() const { return !IsFinite() && (significand_ << 1) != 0; }
     // A subnormal has the exponent of the smallest normal, without the integer bit.
@@ -181,11 +188,11 @@ private:
         }
         auto kept = static_cast<std::uint64_t>(significand >> 64);
         const auto rest = static_cast<std::uint64_t>(significand);
-        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) {
-            if (++kept == 0) {  // carried out: 2^64 is 2^63 one exponent up
-                kept = kIntegerBit;
-                ++exponent;
-            }
+        const std::uint64_t up = RoundsUp(kept, rest);
+        kept += up;
+        if (up != 0 && kept == 0) {  // carried out: 2^64 is 2^63 one exponent up
+            kept = kIntegerBit;
+            ++exponent;
         }
         if (exponent == 0 && (kept & kIntegerBit) != 0) exponent = 1;  // a subnormal rounded up to normal
         if (exponent >= kMaxExponent) return Infinity(sign);
@@ -197,11 +204,10 @@ private:
     static constexpr SoftExtended RoundNormal(std::uint16_t sign, int exponent, Uint128 significand) {
         auto kept = static_cast<std::uint64_t>(significand >> 64);
         const auto rest = static_cast<std::uint64_t>(significand);
-        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) {
-            if (++kept == 0) {
-                kept = kIntegerBit;
-                if (++exponent == kMaxExponent) return Infinity(sign);
-            }
+        kept += RoundsUp(kept, rest);
+        if (kept == 0) {  // carried out
+            kept = kIntegerBit;
+            if (++exponent == kMaxExponent) return Infinity(sign);
         }
         return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
     }
