@@ -63,8 +63,7 @@ bool AccumulateDigits(const char* p, const char* end, Extended& n) {
     if (n.IsZero())
         while (p != end && *p == '0') ++p;  // 0 × 10 + 0 stays exactly 0
     for (; p != end; ++p) {
-        n *= kTen;
-        n += Extended::FromInteger(DigitValue(*p));
+        n = n.TimesTenPlus(DigitValue(*p));
         if (!n.IsFinite()) return false;
     }
     return true;

@@ -110,6 +110,36 @@ public:
         return FromInteger(integer);
     }
 
+    // (x × 10, rounded) + digit, rounded: the reader's step for each digit,
+    // two roundings as two operations would make them, for digit 0..9.
+    constexpr SoftExtended TimesTenPlus(unsigned digit) const {
+        const int exponent = signExponent_ & kMaxExponent;
+        if (!IsNegative() && exponent < kBias + 64) {  // an integer below 2^64: exact while it stays below
+            const int fractionBits = exponent < kBias ? 64 : kBias + 63 - exponent;
+            const std::uint64_t integer = fractionBits == 64 ? 0 : significand_ >> fractionBits;
+            const bool isInteger = fractionBits == 64 ? significand_ == 0 : (significand_ & ((std::uint64_t{1} << fractionBits) - 1)) == 0;
+            const Uint128 next = static_cast<Uint128>(integer) * 10 + digit;
+            if (isInteger && (next >> 64) == 0) return FromInteger(static_cast<std::uint64_t>(next));
+        }
+        // From 2^65 up (and well below the largest values) the product's
+        // last unit is at least 2^5, so a digit, below half of it, rounds
+        // away: only the product's rounding is left.
+        if (IsNegative() || exponent < kBias + 65 || exponent > kMaxExponent - 8) {
+            return *this * FromInteger(10) + FromInteger(digit);
+        }
+        const Uint128 product = static_cast<Uint128>(significand_) * 10;
+        const int dropped = 3 + static_cast<int>(static_cast<std::uint64_t>(product >> 67) & 1);
+        auto kept = static_cast<std::uint64_t>(product >> dropped);
+        const auto rest = static_cast<std::uint64_t>(product) & ((std::uint64_t{1} << dropped) - 1);
+        kept += RoundsUp(kept, rest << (64 - dropped));
+        int resultExponent = exponent + dropped;
+        if (kept == 0) {  // carried out of the significand
+            kept = kIntegerBit;
+            ++resultExponent;
+        }
+        return FromBits(static_cast<std::uint16_t>(resultExponent), kept);
+    }
+
     constexpr SoftExtended operator-() const {
         return FromBits(static_cast<std::uint16_t>(signExponent_ ^ kSignBit), significand_);
     }
