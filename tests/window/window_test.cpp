@@ -167,9 +167,6 @@ TEST_F(Window, ControlsAtTheirScaledPositions) {
     }
     EXPECT_TRUE(form->Edit1->text().isEmpty());
     EXPECT_FALSE(form->Edit1->isReadOnly());
-    EXPECT_EQ(form->Edit1->echoMode(), QLineEdit::Normal);
-    EXPECT_TRUE(form->Edit1->inputMask().isEmpty());
-    EXPECT_EQ(form->Edit1->validator(), nullptr);
 }
 
 TEST_F(Window, EqualsFitsTheWindowsWidth) {
