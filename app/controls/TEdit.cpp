@@ -831,7 +831,7 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
-QMenu* TEdit::CreateStandardContextMenu() {
+QMenu* TEdit::createStandardContextMenu() {
     // Qt's own texts in QLineEdit's context, so that Qt's translations apply.
     const auto entry = [](const char* text, QKeySequence::StandardKey key) {
         QString label = QCoreApplication::translate("QLineEdit", text);
@@ -871,7 +871,7 @@ QMenu* TEdit::CreateStandardContextMenu() {
 }
 
 void TEdit::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = CreateStandardContextMenu();
+    QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

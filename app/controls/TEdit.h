@@ -66,6 +66,10 @@ public:
     qsizetype PositionAt(QPointF point) const;
     QRectF CharacterRect(qsizetype position) const;
 
+    // The context menu: Undo, Redo, Cut, Copy, Paste, Delete, Select All in
+    // Qt's own words (QLineEdit's translations). The caller owns it.
+    QMenu* createStandardContextMenu();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -147,7 +151,6 @@ private:
     void UpdateCursorArea();
     void CopyToSelection() const;
     void PasteFrom(int mode);  // a QClipboard::Mode
-    QMenu* CreateStandardContextMenu();
     bool HandleKey(QKeyEvent* event);
     void AnnounceTextChanges();
 

@@ -10,10 +10,10 @@
 #include <dentaku/exceptions.h>
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QFontInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -184,7 +184,7 @@ TEST_F(Window, EqualsFitsTheWindowsWidth) {
 // ---- Qt's own texts in the user's language -----------------------------------
 
 // The entry's context menu as Qt builds it, without mnemonics and shortcuts.
-QStringList ContextMenuTexts(QLineEdit* edit) {
+QStringList ContextMenuTexts(TEdit* edit) {
     const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
     QStringList texts;
     for (const QAction* action : menu->actions()) {
@@ -443,6 +443,113 @@ TEST(Theme, ButtonPressKeysOfThisRun) {
     EXPECT_EQ(pressed.count(), 1) << "a bare Qt button should press on Shift+Return under this theme";
 }
 
+// ---- The entry box as an editor ----------------------------------------------
+
+TEST_F(Window, EntryShowsProgramTextFromItsStartAndTypedTextUpToTheCaret) {
+    TEdit* edit = form->Edit1;
+    const QPoint leftEdge(4, edit->height() / 2);
+    const QString digits(5000, QChar('8'));
+    edit->setText(digits);
+    QApplication::processEvents();
+    EXPECT_EQ(edit->cursorPosition(), 0) << "text the program puts in starts at the caret";
+    EXPECT_EQ(edit->PositionAt(leftEdge), 0) << "and is shown from its start";
+
+    QApplication::clipboard()->setText(digits);
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->cursorPosition(), 2 * digits.size()) << "a paste leaves the caret after it";
+    EXPECT_TRUE(edit->CursorRect().intersects(edit->rect())) << "and the caret in view";
+    EXPECT_GT(edit->PositionAt(leftEdge), digits.size()) << "scrolled to the end";
+    QTest::keyClick(edit, Qt::Key_Home);
+    EXPECT_EQ(edit->PositionAt(leftEdge), 0);
+
+    // The result of a step is program text too.
+    Type("1e1");
+    Click('+');
+    Type("2");
+    Click('=');
+    EXPECT_EQ(Entry(), "12");
+    EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
+TEST_F(Window, EntryEditsLikeALineEdit) {
+    TEdit* edit = form->Edit1;
+    Type("12.5 34");
+    // Double click selects a word; the selection is hidden, not dropped,
+    // while the focus is elsewhere.
+    QTest::mouseDClick(edit, Qt::LeftButton, Qt::NoModifier, edit->CharacterRect(5).center().toPoint());
+    EXPECT_EQ(edit->selectedText(), "34");
+    form->Button1->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(edit->selectedText(), "34");
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(Entry(), "12.5 ");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Entry(), "12.5 34");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Entry(), "12.5 ");
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(edit->selectedText(), "5 ");
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Entry(), "12.");
+    EXPECT_EQ(QApplication::clipboard()->text(), "5 ");
+    if (QApplication::clipboard()->supportsSelection()) {
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), "") << "the primary selection is what is selected now";
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), "12.");
+    }
+}
+
+TEST_F(Window, EntryTakesInputMethodTextAndRightToLeftText) {
+    TEdit* edit = form->Edit1;
+    Type("1");
+    QInputMethodEvent compose(QStringLiteral("けい"), {});
+    QApplication::sendEvent(edit, &compose);
+    EXPECT_EQ(Entry(), "1") << "text being composed is not yet the entry's";
+    EXPECT_EQ(edit->inputMethodQuery(Qt::ImSurroundingText).toString(), "1");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("計"));
+    QApplication::sendEvent(edit, &commit);
+    EXPECT_EQ(Entry(), "1計");
+    EXPECT_EQ(edit->cursorPosition(), 2);
+
+    // Hebrew reads from the right: its first letter is at the right edge.
+    Type(QStringLiteral("\u05D0\u05D1\u05D2"));
+    QApplication::processEvents();
+    EXPECT_EQ(edit->PositionAt(QPointF(edit->width() - 4, edit->height() / 2)), 0);
+    EXPECT_EQ(edit->cursorPosition(), 3);
+    QTest::keyClick(edit, Qt::Key_Right);
+    EXPECT_EQ(edit->cursorPosition(), 2) << "Right moves towards the start of right-to-left text";
+}
+
+// The events (text inserted, removed, updated, caret moved) reach only an
+// active bridge, which a test X server without an accessibility bus lacks.
+TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
+    TEdit* edit = form->Edit1;
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(entry, nullptr);
+    QAccessibleTextInterface* text = entry->textInterface();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(entry->editableTextInterface(), nullptr);
+    edit->setText("12.5");
+    edit->setSelection(1, 2);
+    EXPECT_EQ(text->characterCount(), 4);
+    EXPECT_EQ(text->cursorPosition(), 3);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(1, 3));
+    EXPECT_EQ(text->text(1, 3), "2.");
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::WordBoundary, &start, &end), "12.5");
+    entry->editableTextInterface()->insertText(4, "0");
+    EXPECT_EQ(Entry(), "12.50");
+    EXPECT_TRUE(entry->state().editable);
+}
+
 // ---- The calculator through its buttons ------------------------------------
 
 struct Action {
@@ -539,7 +646,7 @@ TEST_F(Window, AReplacedTextIsShownFromItsFirstCharacter) {
         {"negative third", {T("-1"), P('/'), T("3"), P('=')}, "-0.333333333333333"},
         {"division message", {T("8"), P('/'), T("0"), P('=')}, kDivMessage},
     };
-    QLineEdit* const edit = form->Edit1;
+    TEdit* const edit = form->Edit1;
     EXPECT_GT(edit->fontMetrics().horizontalAdvance(Utf8(cases[0].entry)), edit->width())
         << "the first case must not fit, or it shows nothing";
     for (const auto& c : cases) {
