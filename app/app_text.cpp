@@ -31,6 +31,18 @@ std::size_t OffsetAfterCharacters(std::string_view text, std::size_t count) {
     return offset;
 }
 
+// Byte offset of the start of the last `count` UTF-8 characters of text,
+// found from the end.
+std::size_t OffsetOfLastCharacters(std::string_view text, std::size_t count) {
+    std::size_t offset = text.size();
+    while (offset > 0 && count > 0) {
+        --offset;
+        while (offset > 0 && IsContinuationByte(static_cast<unsigned char>(text[offset]))) --offset;
+        --count;
+    }
+    return offset;
+}
+
 std::size_t CharacterCount(std::string_view text) {
     std::size_t count = 0;
     for (const char c : text) count += IsContinuationByte(static_cast<unsigned char>(c)) ? 0U : 1U;
@@ -54,7 +66,11 @@ std::string ApplicationTitleFromPath(std::string_view path) {
 }
 
 std::string WithClosingPoint(std::string_view message) {
-    std::string text(message);
+    std::string text;
+    // Room for the point from the start: growing a message of megabytes by
+    // one byte would hold it twice for a moment.
+    text.reserve(message.size() + 1);
+    text = message;
     if (text.empty()) return text;
     const std::string_view last = message.substr(LastCharacterStart(message));
     // Compared with "." byte by byte as unsigned; a longer string with an
@@ -69,7 +85,7 @@ std::string ElideMiddle(std::string_view message, std::size_t maxChars) {
     if (count <= maxChars) return std::string(message);
     const std::size_t keep = maxChars / 2;
     const std::size_t headEnd = OffsetAfterCharacters(message, keep);
-    const std::size_t tailStart = OffsetAfterCharacters(message, count - keep);
+    const std::size_t tailStart = OffsetOfLastCharacters(message, keep);
     std::string text(message.substr(0, headEnd));
     text += " … ";
     text += message.substr(tailStart);

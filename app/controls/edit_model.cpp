@@ -108,8 +108,9 @@ void TEditModel::Insert(std::string utf8, bool typed) {
         if (HasSelection()) RemoveInGroup(group, SelectionStart(), SelectionEnd());
         if (utf8.empty()) return;
         const qsizetype at = cursor_;
-        const qsizetype length = Utf16Length(utf8);
+        const qsizetype before = Size();
         text_.Insert(at, std::move(utf8));
+        const qsizetype length = Size() - before;
         ++revision_;
         Note(true, at, length, {});
         Change* last = group.changes.empty() ? nullptr : &group.changes.back();

@@ -1,6 +1,8 @@
 #include "edit_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace dentaku::controls {
 
@@ -8,8 +10,17 @@ namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// Eight bytes at a time: texts of megabytes are checked on every paste.
 bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+    return true;
 }
 
 // UTF-16 units of the character a lead byte starts.
@@ -18,6 +29,7 @@ qsizetype UnitsOfLead(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
 } // namespace
 
 qsizetype Utf16Length(std::string_view utf8) {
+    if (IsAscii(utf8)) return static_cast<qsizetype>(utf8.size());
     qsizetype units = 0;
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
@@ -29,6 +41,11 @@ qsizetype Utf16Length(std::string_view utf8) {
 // Written out rather than through QString::toUtf8 so that a text of
 // megabytes is encoded once, into its final buffer, at its exact size.
 std::string ToUtf8(QStringView text) {
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        std::string ascii(static_cast<std::size_t>(text.size()), '\0');
+        std::transform(text.begin(), text.end(), ascii.begin(), [](QChar c) { return static_cast<char>(c.unicode()); });
+        return ascii;
+    }
     const auto isPairAt = [&](qsizetype i) {
         return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
     };
@@ -70,8 +87,8 @@ std::string ToUtf8(QStringView text) {
 
 void EditText::Assign(std::string utf8) {
     bytes_ = std::move(utf8);
-    units_ = Utf16Length(bytes_);
-    ascii_ = units_ == static_cast<qsizetype>(bytes_.size()) && IsAscii(bytes_);
+    ascii_ = IsAscii(bytes_);
+    units_ = ascii_ ? static_cast<qsizetype>(bytes_.size()) : Utf16Length(bytes_);
     memoPosition_ = 0;
     memoByte_ = 0;
 }
