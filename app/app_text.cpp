@@ -3,6 +3,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,10 +45,18 @@ std::size_t OffsetOfLastCharacters(std::string_view text, std::size_t count) {
     return offset;
 }
 
+// Eight bytes at a time: the error box counts messages that quote an entry
+// of megabytes. A continuation byte has its top bit set and the next clear.
 std::size_t CharacterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text) count += IsContinuationByte(static_cast<unsigned char>(c)) ? 0U : 1U;
-    return count;
+    std::size_t continuations = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        continuations += static_cast<std::size_t>(std::popcount(word & ~(word << 1) & 0x8080808080808080ULL));
+    }
+    for (; i < text.size(); ++i) continuations += IsContinuationByte(static_cast<unsigned char>(text[i])) ? 1U : 0U;
+    return text.size() - continuations;
 }
 
 } // namespace

@@ -23,6 +23,10 @@ bool IsAscii(std::string_view bytes) {
     return true;
 }
 
+// Room left after a text converted for the box, so that typing into a
+// paste of megabytes does not copy it to a larger buffer at the first key.
+constexpr std::size_t kGrowthRoom = 64 * 1024;
+
 // UTF-16 units of the character a lead byte starts.
 qsizetype UnitsOfLead(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
 
@@ -42,7 +46,9 @@ qsizetype Utf16Length(std::string_view utf8) {
 // megabytes is encoded once, into its final buffer, at its exact size.
 std::string ToUtf8(QStringView text) {
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        std::string ascii(static_cast<std::size_t>(text.size()), '\0');
+        std::string ascii;
+        ascii.reserve(static_cast<std::size_t>(text.size()) + kGrowthRoom);
+        ascii.resize(static_cast<std::size_t>(text.size()));
         std::transform(text.begin(), text.end(), ascii.begin(), [](QChar c) { return static_cast<char>(c.unicode()); });
         return ascii;
     }
@@ -58,6 +64,7 @@ std::string ToUtf8(QStringView text) {
         else size += 3;  // a character of the basic plane, or U+FFFD for a lone surrogate
     }
     std::string out;
+    out.reserve(size + kGrowthRoom);
     out.resize(size);
     std::size_t o = 0;
     const auto put = [&](unsigned value) { out[o++] = static_cast<char>(value); };
