@@ -114,7 +114,9 @@ void LoadPlatformTranslations(QCoreApplication& application) {
 // which cannot be minimized.
 class ErrorBox : public QMessageBox {
 public:
-    ErrorBox(QWidget* parent, QString wholeMessage) : QMessageBox(parent), whole_(std::move(wholeMessage)) {}
+    // The whole message is kept as UTF-8 and made a QString only when
+    // copied: a message quoting an entry of megabytes is not held twice more.
+    ErrorBox(QWidget* parent, std::string wholeMessage) : QMessageBox(parent), whole_(std::move(wholeMessage)) {}
 
 protected:
     // Some window managers (openbox) offer to minimize a dialog whatever its
@@ -132,7 +134,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Copy)) {
-            QGuiApplication::clipboard()->setText(whole_);
+            QGuiApplication::clipboard()->setText(QString::fromStdString(whole_));
             event->accept();
             return;
         }
@@ -140,7 +142,7 @@ protected:
     }
 
 private:
-    QString whole_;
+    std::string whole_;
 };
 
 // QMessageBox wraps its text once the box would be wider than 500 pixels and
@@ -216,13 +218,13 @@ void TApplication::HandleException(QObject*, const dentaku::Exception& E) {
 }
 
 void TApplication::ShowException(const dentaku::Exception& E) {
-    const std::string text = dentaku::app::WithClosingPoint(E.Message());
+    std::string text = dentaku::app::WithClosingPoint(E.Message());
     const std::string shown = dentaku::app::ElideMiddle(text);
     QWidget* const active = activeWindow();
 
     // A message too long to lay out at once is shortened in the box; Ctrl+C
     // copies the whole of it.
-    ErrorBox box(active, QString::fromStdString(text));
+    ErrorBox box(active, std::move(text));
     // The window's face, so that the message is in one face.
     if (const QWidget* window = mainForm_ != nullptr ? mainForm_ : active) box.setFont(window->font());
     box.setIcon(QMessageBox::Critical);
