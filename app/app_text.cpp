@@ -75,18 +75,26 @@ std::string ApplicationTitleFromPath(std::string_view path) {
     return title;
 }
 
+namespace {
+
+bool NeedsClosingPoint(std::string_view message) {
+    if (message.empty()) return false;
+    const std::string_view last = message.substr(LastCharacterStart(message));
+    // Compared with "." byte by byte as unsigned; a longer string with an
+    // equal first byte is the greater.
+    const unsigned char first = static_cast<unsigned char>(last[0]);
+    return first > '.' || (first == '.' && last.size() > 1);
+}
+
+} // namespace
+
 std::string WithClosingPoint(std::string_view message) {
     std::string text;
     // Room for the point from the start: growing a message of megabytes by
     // one byte would hold it twice for a moment.
     text.reserve(message.size() + 1);
     text = message;
-    if (text.empty()) return text;
-    const std::string_view last = message.substr(LastCharacterStart(message));
-    // Compared with "." byte by byte as unsigned; a longer string with an
-    // equal first byte is the greater.
-    const unsigned char first = static_cast<unsigned char>(last[0]);
-    if (first > '.' || (first == '.' && last.size() > 1)) text += '.';
+    if (NeedsClosingPoint(message)) text += '.';
     return text;
 }
 
@@ -125,6 +133,21 @@ std::string WithBreakOpportunities(std::string_view message, std::size_t longest
             }
         }
         runStart = runEnd;
+    }
+    return text;
+}
+
+std::string ShownMessage(std::string_view message, std::size_t maxChars) {
+    const bool point = NeedsClosingPoint(message);
+    const std::size_t count = CharacterCount(message) + (point ? 1U : 0U);
+    if (count <= maxChars) return WithClosingPoint(message);
+    const std::size_t keep = maxChars / 2;
+    std::string text(message.substr(0, OffsetAfterCharacters(message, keep)));
+    text += " … ";
+    // The last `keep` characters of the message with its point.
+    if (keep > 0) {
+        text += message.substr(OffsetOfLastCharacters(message, point ? keep - 1 : keep));
+        if (point) text += '.';
     }
     return text;
 }
