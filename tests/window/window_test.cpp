@@ -527,10 +527,73 @@ TEST_F(Window, EntryTakesInputMethodTextAndRightToLeftText) {
     EXPECT_EQ(edit->cursorPosition(), 2) << "Right moves towards the start of right-to-left text";
 }
 
-// The events (text inserted, removed, updated, caret moved) reach only an
-// active bridge, which a test X server without an accessibility bus lacks.
+// The events (text inserted, removed, updated, caret moved) go out only
+// while an AT-SPI bridge is active: the run window.accessible-events gives
+// the test a session bus of its own for that.
 TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
     TEdit* edit = form->Edit1;
+    if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr) {
+        // The bridge comes up once the bus has answered.
+        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
+        ASSERT_TRUE(QAccessible::isActive()) << "no AT-SPI bridge on the session bus";
+    }
+    if (QAccessible::isActive()) {
+        struct Seen {
+            QAccessible::Event type;
+            int position;
+            QString text;
+        };
+        static std::vector<Seen> seen;
+        seen.clear();
+        const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->object() != Form1->Edit1) return;
+            switch (event->type()) {
+            case QAccessible::TextInserted: {
+                auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+                seen.push_back({event->type(), e->changePosition(), e->textInserted()});
+                break;
+            }
+            case QAccessible::TextRemoved: {
+                auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+                seen.push_back({event->type(), e->changePosition(), e->textRemoved()});
+                break;
+            }
+            case QAccessible::TextUpdated: {
+                auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+                seen.push_back({event->type(), e->changePosition(), e->textRemoved() + "|" + e->textInserted()});
+                break;
+            }
+            case QAccessible::TextCaretMoved:
+                seen.push_back({event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+                break;
+            case QAccessible::TextSelectionChanged: {
+                auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+                seen.push_back({event->type(), e->selectionStart(), QString::number(e->selectionEnd())});
+                break;
+            }
+            default: break;
+            }
+        });
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(edit, "12");
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        edit->setText("5");
+        QAccessible::installUpdateHandler(bridge);
+        const std::vector<Seen> expected = {
+            {QAccessible::TextInserted, 0, "1"},  {QAccessible::TextCaretMoved, 1, {}},
+            {QAccessible::TextInserted, 1, "2"},  {QAccessible::TextCaretMoved, 2, {}},
+            {QAccessible::TextSelectionChanged, 0, "2"},  // select all: the caret stays
+            {QAccessible::TextRemoved, 0, "12"},  {QAccessible::TextCaretMoved, 0, {}},
+            {QAccessible::TextSelectionChanged, 0, "0"}, {QAccessible::TextUpdated, 0, "|5"},
+        };
+        EXPECT_EQ(seen.size(), expected.size());
+        for (std::size_t i = 0; i < std::min(seen.size(), expected.size()); ++i) {
+            EXPECT_EQ(seen[i].type, expected[i].type) << i;
+            EXPECT_EQ(seen[i].position, expected[i].position) << i;
+            EXPECT_EQ(seen[i].text, expected[i].text) << i;
+        }
+    }
     QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(edit);
     ASSERT_NE(entry, nullptr);
     QAccessibleTextInterface* text = entry->textInterface();
