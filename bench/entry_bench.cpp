@@ -16,6 +16,7 @@
 //                   has painted it: median, p90, max over N keystrokes of a
 //                   shuffled mix (digit, Backspace, Left, Right, Home, End,
 //                   Shift+Left, a click into the box)
+//   step_ms         the add step alone on the entry's text (the engine's part)
 //   box_ms          click on "+" until the error box has painted
 //   close_ms        closing and destroying the window
 //   paste_peak_rss_kib  VmHWM just after the paste
@@ -23,6 +24,9 @@
 #include "Unit1.h"
 #include "application.h"
 #include "controls/TEdit.h"
+
+#include <dentaku/calculator.h>
+#include <dentaku/exceptions.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -184,6 +188,17 @@ int main(int argc, char** argv) {
         std::printf("key_ms_median=%.2f key_ms_p90=%.2f key_ms_max=%.2f\n", Percentile(ms, 0.5),
                     Percentile(ms, 0.9), Percentile(ms, 1.0));
     std::fflush(stdout);
+
+    // The engine's share of the box's time: the add step alone on the text
+    // (where the entry box can give it without a copy).
+    if constexpr (requires { edit->Utf8Text(); }) {
+        timer.restart();
+        try {
+            dentaku::Step({0.0, 0.0}, edit->Utf8Text(), dentaku::Button::Add, '.');
+        } catch (const dentaku::Exception&) {
+        }
+        std::printf("step_ms=%.1f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
 
     // The error box: "+" on a text that is not a number.
     double boxMs = -1;
