@@ -2,13 +2,13 @@
 
 #include "accessibility.h"
 #include "app_text.h"
+#include "controls/TEdit.h"
 #include "application.h"
 #include "form_resources.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -119,7 +119,7 @@ void TForm::ApplyButtonRules() {
             button->setAutoDefault(true);
             button->setDefault(false);
             button->installEventFilter(this);
-        } else if (qobject_cast<QLineEdit*>(control) != nullptr) {
+        } else if (qobject_cast<TEdit*>(control) != nullptr) {
             control->installEventFilter(this);
         }
     }
@@ -174,7 +174,7 @@ void TForm::ScaleToScreen() {
             r = QRect(left, top, right - left, bottom - top);
         }
         // An entry box is as high as its font's lines plus its border.
-        if (qobject_cast<QLineEdit*>(control) != nullptr) r.setHeight(metrics.height() + 8);
+        if (qobject_cast<TEdit*>(control) != nullptr) r.setHeight(metrics.height() + 8);
         control->setGeometry(r);
         range |= QRect(QPoint(0, 0), r.bottomRight());
     }
@@ -226,9 +226,9 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (auto* button = qobject_cast<QAbstractButton*>(watched)) return HandleButtonKey(button, key);
-        // Alt with a character is a menu key, never typing: Qt's line edit
+        // Alt with a character is a menu key, never typing: the entry box
         // would insert the character.
-        if (qobject_cast<QLineEdit*>(watched) != nullptr && key->type() == QEvent::KeyPress &&
+        if (qobject_cast<TEdit*>(watched) != nullptr && key->type() == QEvent::KeyPress &&
             (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
             !key->text().isEmpty() && key->text().at(0).isPrint())
             return true;

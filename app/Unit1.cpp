@@ -1,8 +1,8 @@
 #include "Unit1.h"
 
 #include "application.h"
+#include "controls/TEdit.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 
 TForm1* Form1 = nullptr;
@@ -22,21 +22,11 @@ constexpr TForm::PublishedMethod kPublishedMethods[] = {
     {"Button5Click", &Call<&TForm1::Button5Click>},
 };
 
-// The entry box's whole text replaced from outside (a result, the division
-// message) is shown from its first character, with the caret before it, as
-// the old platform's edit box showed a replaced text. Qt would leave the
-// caret at the end and scroll a long result's start out of view. Typed and
-// pasted text keeps Qt's behaviour.
-void ReplaceText(QLineEdit& edit, const QString& text) {
-    edit.setText(text);
-    edit.setCursorPosition(0);
-}
-
 } // namespace
 
 TForm1::TForm1()
     : TForm("TForm1", kPublishedMethods),
-      Edit1(Component<QLineEdit>("Edit1")),
+      Edit1(Component<TEdit>("Edit1")),
       Button1(Component<QPushButton>("Button1")),
       Button2(Component<QPushButton>("Button2")),
       Button3(Component<QPushButton>("Button3")),
@@ -55,14 +45,13 @@ void TForm1::Button5Click(QObject*) { Step(dentaku::Button::Divide); }
 // here has changed.
 void TForm1::Step(dentaku::Button button) {
     const dentaku::StepResult result =
-        dentaku::Step({Accumulator, PendingOp}, Edit1->text().toStdString(), button,
+        dentaku::Step({Accumulator, PendingOp}, Edit1->Utf8Text(), button,
                       Application->DecimalSeparator());
     Accumulator = result.state.Accumulator;
     PendingOp = result.state.PendingOp;
     if (result.entryText) {
-        const QString written = QString::fromStdString(*result.entryText);
-        ReplaceText(*Edit1, written);
-        AnnounceToScreenReaders(written);
+        Edit1->SetUtf8Text(*result.entryText);
+        AnnounceToScreenReaders(QString::fromStdString(*result.entryText));
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include <dentaku/calculator.h>
 
-class QLineEdit;
+class TEdit;
 class QPushButton;
 
 class TForm1 : public TForm {
@@ -16,7 +16,7 @@ public:
     TForm1();
 
     // The controls of the form description TFORM1, bound by name.
-    QLineEdit* const Edit1;
+    TEdit* const Edit1;
     QPushButton* const Button1;
     QPushButton* const Button2;
     QPushButton* const Button3;

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,10 +32,32 @@ std::size_t OffsetAfterCharacters(std::string_view text, std::size_t count) {
     return offset;
 }
 
+// Byte offset of the start of the last `count` UTF-8 characters of text,
+// found from the end.
+std::size_t OffsetOfLastCharacters(std::string_view text, std::size_t count) {
+    std::size_t offset = text.size();
+    while (offset > 0 && count > 0) {
+        --offset;
+        while (offset > 0 && IsContinuationByte(static_cast<unsigned char>(text[offset]))) --offset;
+        --count;
+    }
+    return offset;
+}
+
+// Eight bytes at a time: the error box counts messages that quote an entry
+// of megabytes. A continuation byte has its top bit set and the next clear.
 std::size_t CharacterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text) count += IsContinuationByte(static_cast<unsigned char>(c)) ? 0U : 1U;
-    return count;
+    std::size_t continuations = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        // One bit a byte, summed into the top byte by the multiplication.
+        const std::uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+        continuations += static_cast<std::size_t>((marks * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < text.size(); ++i) continuations += IsContinuationByte(static_cast<unsigned char>(text[i])) ? 1U : 0U;
+    return text.size() - continuations;
 }
 
 } // namespace
@@ -53,14 +76,26 @@ std::string ApplicationTitleFromPath(std::string_view path) {
     return title;
 }
 
-std::string WithClosingPoint(std::string_view message) {
-    std::string text(message);
-    if (text.empty()) return text;
+namespace {
+
+bool NeedsClosingPoint(std::string_view message) {
+    if (message.empty()) return false;
     const std::string_view last = message.substr(LastCharacterStart(message));
     // Compared with "." byte by byte as unsigned; a longer string with an
     // equal first byte is the greater.
     const unsigned char first = static_cast<unsigned char>(last[0]);
-    if (first > '.' || (first == '.' && last.size() > 1)) text += '.';
+    return first > '.' || (first == '.' && last.size() > 1);
+}
+
+} // namespace
+
+std::string WithClosingPoint(std::string_view message) {
+    std::string text;
+    // Room for the point from the start: growing a message of megabytes by
+    // one byte would hold it twice for a moment.
+    text.reserve(message.size() + 1);
+    text = message;
+    if (NeedsClosingPoint(message)) text += '.';
     return text;
 }
 
@@ -69,7 +104,7 @@ std::string ElideMiddle(std::string_view message, std::size_t maxChars) {
     if (count <= maxChars) return std::string(message);
     const std::size_t keep = maxChars / 2;
     const std::size_t headEnd = OffsetAfterCharacters(message, keep);
-    const std::size_t tailStart = OffsetAfterCharacters(message, count - keep);
+    const std::size_t tailStart = OffsetOfLastCharacters(message, keep);
     std::string text(message.substr(0, headEnd));
     text += " … ";
     text += message.substr(tailStart);
@@ -99,6 +134,21 @@ std::string WithBreakOpportunities(std::string_view message, std::size_t longest
             }
         }
         runStart = runEnd;
+    }
+    return text;
+}
+
+std::string ShownMessage(std::string_view message, std::size_t maxChars) {
+    const bool point = NeedsClosingPoint(message);
+    const std::size_t count = CharacterCount(message) + (point ? 1U : 0U);
+    if (count <= maxChars) return WithClosingPoint(message);
+    const std::size_t keep = maxChars / 2;
+    std::string text(message.substr(0, OffsetAfterCharacters(message, keep)));
+    text += " … ";
+    // The last `keep` characters of the message with its point.
+    if (keep > 0) {
+        text += message.substr(OffsetOfLastCharacters(message, point ? keep - 1 : keep));
+        if (point) text += '.';
     }
     return text;
 }

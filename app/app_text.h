@@ -31,6 +31,10 @@ inline constexpr std::size_t kMaxShownMessageChars = 1000;
 // stay readable. Cuts fall between UTF-8 characters only.
 std::string ElideMiddle(std::string_view message, std::size_t maxChars = kMaxShownMessageChars);
 
+// ElideMiddle(WithClosingPoint(message), maxChars), without the copy of the
+// whole message that the point would take first.
+std::string ShownMessage(std::string_view message, std::size_t maxChars = kMaxShownMessageChars);
+
 // The longest run of characters without a blank that the error box is given
 // unbroken.
 inline constexpr std::size_t kLongestUnbrokenRun = 16;

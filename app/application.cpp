@@ -26,6 +26,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,7 +116,10 @@ void LoadPlatformTranslations(QCoreApplication& application) {
 // which cannot be minimized.
 class ErrorBox : public QMessageBox {
 public:
-    ErrorBox(QWidget* parent, QString wholeMessage) : QMessageBox(parent), whole_(std::move(wholeMessage)) {}
+    // The message stays the exception's, which outlives the box, and is
+    // made the whole text only when copied: a message quoting an entry of
+    // megabytes is not held twice more.
+    ErrorBox(QWidget* parent, std::string_view message) : QMessageBox(parent), message_(message) {}
 
 protected:
     // Some window managers (openbox) offer to minimize a dialog whatever its
@@ -132,7 +137,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Copy)) {
-            QGuiApplication::clipboard()->setText(whole_);
+            QGuiApplication::clipboard()->setText(QString::fromStdString(dentaku::app::WithClosingPoint(message_)));
             event->accept();
             return;
         }
@@ -140,7 +145,7 @@ protected:
     }
 
 private:
-    QString whole_;
+    std::string_view message_;
 };
 
 // QMessageBox wraps its text once the box would be wider than 500 pixels and
@@ -216,13 +221,12 @@ void TApplication::HandleException(QObject*, const dentaku::Exception& E) {
 }
 
 void TApplication::ShowException(const dentaku::Exception& E) {
-    const std::string text = dentaku::app::WithClosingPoint(E.Message());
-    const std::string shown = dentaku::app::ElideMiddle(text);
+    const std::string shown = dentaku::app::ShownMessage(E.Message());
     QWidget* const active = activeWindow();
 
     // A message too long to lay out at once is shortened in the box; Ctrl+C
     // copies the whole of it.
-    ErrorBox box(active, QString::fromStdString(text));
+    ErrorBox box(active, E.Message());
     // The window's face, so that the message is in one face.
     if (const QWidget* window = mainForm_ != nullptr ? mainForm_ : active) box.setFont(window->font());
     box.setIcon(QMessageBox::Critical);

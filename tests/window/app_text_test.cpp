@@ -100,6 +100,34 @@ TEST(BreakOpportunities, OnlyBetweenTheCharactersOfLongRuns) {
         EXPECT_EQ(dentaku::app::WithBreakOpportunities(c.message), c.shown) << c.message;
 }
 
+TEST(Elision, CountsCharactersOfEveryLengthAtTheLimit) {
+    // Characters of one to four bytes, so that counts cross the eight-byte
+    // steps at every offset: exactly maxChars stays whole, one more is cut.
+    for (const std::string c : {"7", "é", "表", "😀"}) {
+        for (const std::size_t prefix : {0U, 1U, 3U, 7U}) {
+            std::string message(prefix, 'a');
+            while (message.size() < prefix + 100 * c.size()) message += c;
+            const std::size_t chars = prefix + 100;
+            EXPECT_EQ(ElideMiddle(message, chars), message) << c << " " << prefix;
+            EXPECT_NE(ElideMiddle(message + c, chars), message + c) << c << " " << prefix;
+        }
+    }
+}
+
+TEST(Elision, ShownMessageIsTheElidedMessageWithItsPoint) {
+    std::string kanji;
+    for (int i = 0; i < 30; ++i) kanji += "表";
+    const std::string messages[] = {"", "x", "x.", "(x)", std::string(20, '7'), std::string(19, '7') + ".",
+                                    "'" + kanji + "'", kanji, kanji + "\U0001F600", std::string(21, '-')};
+    for (const std::string& message : messages) {
+        for (const std::size_t maxChars : {0U, 1U, 2U, 3U, 10U, 19U, 20U, 21U, 31U, 40U}) {
+            EXPECT_EQ(dentaku::app::ShownMessage(message, maxChars),
+                      ElideMiddle(WithClosingPoint(message), maxChars))
+                << message << " " << maxChars;
+        }
+    }
+}
+
 TEST(MulDiv, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(MulDiv(-12, 120, 96), -15);
     EXPECT_EQ(MulDiv(-12, 144, 96), -18);

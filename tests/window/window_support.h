@@ -5,6 +5,7 @@
 
 #include "Unit1.h"
 #include "application.h"
+#include "controls/TEdit.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -12,7 +13,6 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>

@@ -10,10 +10,10 @@
 #include <dentaku/exceptions.h>
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QFontInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -167,9 +167,6 @@ TEST_F(Window, ControlsAtTheirScaledPositions) {
     }
     EXPECT_TRUE(form->Edit1->text().isEmpty());
     EXPECT_FALSE(form->Edit1->isReadOnly());
-    EXPECT_EQ(form->Edit1->echoMode(), QLineEdit::Normal);
-    EXPECT_TRUE(form->Edit1->inputMask().isEmpty());
-    EXPECT_EQ(form->Edit1->validator(), nullptr);
 }
 
 TEST_F(Window, EqualsFitsTheWindowsWidth) {
@@ -187,7 +184,7 @@ TEST_F(Window, EqualsFitsTheWindowsWidth) {
 // ---- Qt's own texts in the user's language -----------------------------------
 
 // The entry's context menu as Qt builds it, without mnemonics and shortcuts.
-QStringList ContextMenuTexts(QLineEdit* edit) {
+QStringList ContextMenuTexts(TEdit* edit) {
     const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
     QStringList texts;
     for (const QAction* action : menu->actions()) {
@@ -446,6 +443,176 @@ TEST(Theme, ButtonPressKeysOfThisRun) {
     EXPECT_EQ(pressed.count(), 1) << "a bare Qt button should press on Shift+Return under this theme";
 }
 
+// ---- The entry box as an editor ----------------------------------------------
+
+TEST_F(Window, EntryShowsProgramTextFromItsStartAndTypedTextUpToTheCaret) {
+    TEdit* edit = form->Edit1;
+    const QPoint leftEdge(4, edit->height() / 2);
+    const QString digits(5000, QChar('8'));
+    edit->setText(digits);
+    QApplication::processEvents();
+    EXPECT_EQ(edit->cursorPosition(), 0) << "text the program puts in starts at the caret";
+    EXPECT_EQ(edit->PositionAt(leftEdge), 0) << "and is shown from its start";
+
+    QApplication::clipboard()->setText(digits);
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->cursorPosition(), 2 * digits.size()) << "a paste leaves the caret after it";
+    EXPECT_TRUE(edit->CursorRect().intersects(edit->rect())) << "and the caret in view";
+    EXPECT_GT(edit->PositionAt(leftEdge), digits.size()) << "scrolled to the end";
+    QTest::keyClick(edit, Qt::Key_Home);
+    EXPECT_EQ(edit->PositionAt(leftEdge), 0);
+
+    // The result of a step is program text too.
+    Type("1e1");
+    Click('+');
+    Type("2");
+    Click('=');
+    EXPECT_EQ(Entry(), "12");
+    EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
+TEST_F(Window, EntryEditsLikeALineEdit) {
+    TEdit* edit = form->Edit1;
+    Type("12.5 34");
+    // Double click selects a word; the selection is hidden, not dropped,
+    // while the focus is elsewhere.
+    QTest::mouseDClick(edit, Qt::LeftButton, Qt::NoModifier, edit->CharacterRect(5).center().toPoint());
+    EXPECT_EQ(edit->selectedText(), "34");
+    form->Button1->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(edit->selectedText(), "34");
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(Entry(), "12.5 ");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Entry(), "12.5 34");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Entry(), "12.5 ");
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(edit->selectedText(), "5 ");
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Entry(), "12.");
+    EXPECT_EQ(QApplication::clipboard()->text(), "5 ");
+    if (QApplication::clipboard()->supportsSelection()) {
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), "") << "the primary selection is what is selected now";
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), "12.");
+    }
+}
+
+TEST_F(Window, EntryTakesInputMethodTextAndRightToLeftText) {
+    TEdit* edit = form->Edit1;
+    Type("1");
+    QInputMethodEvent compose(QStringLiteral("けい"), {});
+    QApplication::sendEvent(edit, &compose);
+    EXPECT_EQ(Entry(), "1") << "text being composed is not yet the entry's";
+    EXPECT_EQ(edit->inputMethodQuery(Qt::ImSurroundingText).toString(), "1");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("計"));
+    QApplication::sendEvent(edit, &commit);
+    EXPECT_EQ(Entry(), "1計");
+    EXPECT_EQ(edit->cursorPosition(), 2);
+
+    // Hebrew reads from the right: its first letter is at the right edge.
+    Type(QStringLiteral("\u05D0\u05D1\u05D2"));
+    QApplication::processEvents();
+    EXPECT_EQ(edit->PositionAt(QPointF(edit->width() - 4, edit->height() / 2)), 0);
+    EXPECT_EQ(edit->cursorPosition(), 3);
+    QTest::keyClick(edit, Qt::Key_Right);
+    EXPECT_EQ(edit->cursorPosition(), 2) << "Right moves towards the start of right-to-left text";
+}
+
+// The events (text inserted, removed, updated, caret moved) go out only
+// while an AT-SPI bridge is active: the run window.accessible-events gives
+// the test a session bus of its own for that.
+TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
+    TEdit* edit = form->Edit1;
+    if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr) {
+        // The bridge comes up once the bus has answered.
+        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
+        ASSERT_TRUE(QAccessible::isActive()) << "no AT-SPI bridge on the session bus";
+    }
+    if (QAccessible::isActive()) {
+        struct Seen {
+            QAccessible::Event type;
+            int position;
+            QString text;
+        };
+        static std::vector<Seen> seen;
+        seen.clear();
+        const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->object() != Form1->Edit1) return;
+            switch (event->type()) {
+            case QAccessible::TextInserted: {
+                auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+                seen.push_back({event->type(), e->changePosition(), e->textInserted()});
+                break;
+            }
+            case QAccessible::TextRemoved: {
+                auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+                seen.push_back({event->type(), e->changePosition(), e->textRemoved()});
+                break;
+            }
+            case QAccessible::TextUpdated: {
+                auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+                seen.push_back({event->type(), e->changePosition(), e->textRemoved() + "|" + e->textInserted()});
+                break;
+            }
+            case QAccessible::TextCaretMoved:
+                seen.push_back({event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+                break;
+            case QAccessible::TextSelectionChanged: {
+                auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+                seen.push_back({event->type(), e->selectionStart(), QString::number(e->selectionEnd())});
+                break;
+            }
+            default: break;
+            }
+        });
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(edit, "12");
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        edit->setText("5");
+        QAccessible::installUpdateHandler(bridge);
+        const std::vector<Seen> expected = {
+            {QAccessible::TextInserted, 0, "1"},  {QAccessible::TextCaretMoved, 1, {}},
+            {QAccessible::TextInserted, 1, "2"},  {QAccessible::TextCaretMoved, 2, {}},
+            {QAccessible::TextSelectionChanged, 0, "2"},  // select all: the caret stays
+            {QAccessible::TextRemoved, 0, "12"},  {QAccessible::TextCaretMoved, 0, {}},
+            {QAccessible::TextSelectionChanged, 0, "0"}, {QAccessible::TextUpdated, 0, "|5"},
+        };
+        EXPECT_EQ(seen.size(), expected.size());
+        for (std::size_t i = 0; i < std::min(seen.size(), expected.size()); ++i) {
+            EXPECT_EQ(seen[i].type, expected[i].type) << i;
+            EXPECT_EQ(seen[i].position, expected[i].position) << i;
+            EXPECT_EQ(seen[i].text, expected[i].text) << i;
+        }
+    }
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(entry, nullptr);
+    QAccessibleTextInterface* text = entry->textInterface();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(entry->editableTextInterface(), nullptr);
+    edit->setText("12.5");
+    edit->setSelection(1, 2);
+    EXPECT_EQ(text->characterCount(), 4);
+    EXPECT_EQ(text->cursorPosition(), 3);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(1, 3));
+    EXPECT_EQ(text->text(1, 3), "2.");
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::WordBoundary, &start, &end), "12.5");
+    entry->editableTextInterface()->insertText(4, "0");
+    EXPECT_EQ(Entry(), "12.50");
+    EXPECT_TRUE(entry->state().editable);
+}
+
 // ---- The calculator through its buttons ------------------------------------
 
 struct Action {
@@ -542,7 +709,7 @@ TEST_F(Window, AReplacedTextIsShownFromItsFirstCharacter) {
         {"negative third", {T("-1"), P('/'), T("3"), P('=')}, "-0.333333333333333"},
         {"division message", {T("8"), P('/'), T("0"), P('=')}, kDivMessage},
     };
-    QLineEdit* const edit = form->Edit1;
+    TEdit* const edit = form->Edit1;
     EXPECT_GT(edit->fontMetrics().horizontalAdvance(Utf8(cases[0].entry)), edit->width())
         << "the first case must not fit, or it shows nothing";
     for (const auto& c : cases) {

@@ -1,0 +1,902 @@
+#include "TEdit.h"
+
+#include "application.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+using dentaku::controls::TEditModel;
+
+namespace {
+
+// QLineEdit's margins between the frame's contents and the text.
+constexpr int kHorizontalMargin = 2;
+constexpr int kVerticalMargin = 1;
+// How much of the text around the caret an input method is shown.
+constexpr qsizetype kSurroundingText = 512;
+// How far into the text its paragraph direction is looked for.
+constexpr qsizetype kDirectionProbe = 4096;
+
+int ToInt(qsizetype value) { return static_cast<int>(std::min<qsizetype>(value, INT_MAX)); }
+
+// Keys that type a character (as QLineEdit accepts them): printable text, or
+// a format or private-use character, without Ctrl.
+bool IsTyping(const QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty()) return false;
+    const QChar c = text.at(0);
+    if (c.category() == QChar::Other_Format) return true;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (mods == Qt::ControlModifier || mods == (Qt::ShiftModifier | Qt::ControlModifier)) return false;
+    if (c.isPrint() || c.category() == QChar::Other_PrivateUse) return true;
+    return c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
+}
+
+// The X primary selection: what is selected in the box when another program
+// asks, read then rather than copied at every change of the selection.
+class SelectionMimeData : public QMimeData {
+public:
+    explicit SelectionMimeData(const TEdit* edit) : edit_(edit) {}
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& mime) const override { return mime == QLatin1String("text/plain"); }
+
+protected:
+    QVariant retrieveData(const QString& mime, QMetaType) const override {
+        if (edit_ == nullptr || mime != QLatin1String("text/plain")) return {};
+        return edit_->selectedText();
+    }
+
+private:
+    QPointer<const TEdit> edit_;
+};
+
+// What assistive technology reads: the text, caret and selection, and the
+// editing it may do, all through the box's own operations.
+class TEditAccessible : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
+public:
+    explicit TEditAccessible(TEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return Edit()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    void setText(QAccessible::Text kind, const QString& text) override {
+        if (kind == QAccessible::Value) Edit()->ReplaceRange(0, Model().Size(), text);
+        else QAccessibleWidget::setText(kind, text);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.selectableText = true;
+        state.focusable = true;
+        return state;
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && Model().HasSelection()) {
+            *start = ToInt(Model().SelectionStart());
+            *end = ToInt(Model().SelectionEnd());
+        }
+    }
+    int selectionCount() const override { return Model().HasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0) Edit()->deselect();
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0) Edit()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return Edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return Model().Text().Mid(start, end); }
+    int characterCount() const override { return ToInt(Model().Size()); }
+    QRect characterRect(int offset) const override {
+        const QRectF r = Edit()->CharacterRect(offset);
+        return QRect(Edit()->mapToGlobal(r.topLeft().toPoint()), r.size().toSize());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return ToInt(Edit()->PositionAt(Edit()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int start, int end) override {
+        Edit()->setCursorPosition(end);
+        Edit()->setCursorPosition(start);
+    }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = 0;
+        *end = std::max(offset, characterCount());
+        return {};
+    }
+    // Characters and words are found near the offset; the default versions
+    // would copy the whole text for each question.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override {
+        const auto [from, to] = Around(offset, type);
+        return Range(from, to, start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override {
+        if (type == QAccessible::CharBoundary)
+            return Range(Model().PreviousGrapheme(offset), offset, start, end);
+        if (type == QAccessible::WordBoundary) {
+            const auto [from, to] = Around(offset, type);
+            Q_UNUSED(to);
+            return from > 0 ? textAtOffset(ToInt(Model().PreviousWord(from)), type, start, end)
+                            : Range(0, 0, start, end);
+        }
+        return Range(0, 0, start, end);  // one line: nothing before it
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override {
+        if (type == QAccessible::CharBoundary) {
+            const qsizetype next = Model().NextGrapheme(offset);
+            return Range(next, Model().NextGrapheme(next), start, end);
+        }
+        if (type == QAccessible::WordBoundary) {
+            const auto [from, to] = Around(offset, type);
+            Q_UNUSED(from);
+            return to < Model().Size() ? textAtOffset(ToInt(to), type, start, end)
+                                       : Range(Model().Size(), Model().Size(), start, end);
+        }
+        return Range(Model().Size(), Model().Size(), start, end);
+    }
+
+    void deleteText(int start, int end) override { Edit()->ReplaceRange(start, end, {}); }
+    void insertText(int offset, const QString& text) override { Edit()->ReplaceRange(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override { Edit()->ReplaceRange(start, end, text); }
+
+private:
+    TEdit* Edit() const { return static_cast<TEdit*>(widget()); }
+    const TEditModel& Model() const { return Edit()->Model(); }
+    std::pair<qsizetype, qsizetype> Around(qsizetype offset, QAccessible::TextBoundaryType type) const {
+        if (type == QAccessible::CharBoundary) return {offset, Model().NextGrapheme(offset)};
+        if (type == QAccessible::WordBoundary) return Model().WordAt(offset);
+        return {0, Model().Size()};  // sentence, line, paragraph, all: the one line
+    }
+    QString Range(qsizetype from, qsizetype to, int* start, int* end) const {
+        *start = ToInt(from);
+        *end = ToInt(std::max(from, to));
+        return Model().Text().Mid(from, to);
+    }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String("TEdit") && object != nullptr && object->isWidgetType())
+        return new TEditAccessible(static_cast<TEdit*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+TEdit::TEdit(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = (QAccessible::installFactory(&AccessibleFactory), true);
+    Q_UNUSED(factoryInstalled);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setCursor(Qt::IBeamCursor);
+    setBackgroundRole(QPalette::Base);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+}
+
+TEdit::~TEdit() = default;
+
+// ---- The interface QLineEdit has ------------------------------------------
+
+void TEdit::setText(const QString& text) { SetUtf8Text(dentaku::controls::ToUtf8(text)); }
+
+void TEdit::SetUtf8Text(std::string text) {
+    const Before before = Begin();
+    QString old;
+    if (QAccessible::isActive()) old = this->text();
+    model_.SetText(std::move(text));
+    firstVisible_ = 0;
+    Changed(before, false);
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, 0, old, this->text());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+int TEdit::cursorPosition() const { return ToInt(model_.Cursor()); }
+
+void TEdit::setCursorPosition(int position) {
+    const Before before = Begin();
+    model_.MoveCursor(position, false);
+    Changed(before, false);
+}
+
+int TEdit::selectionStart() const { return model_.HasSelection() ? ToInt(model_.SelectionStart()) : -1; }
+int TEdit::selectionLength() const { return ToInt(model_.SelectionEnd() - model_.SelectionStart()); }
+
+void TEdit::setSelection(int start, int length) {
+    const Before before = Begin();
+    model_.SetSelection(start, qsizetype{start} + length);
+    Changed(before, false);
+}
+
+void TEdit::selectAll() {
+    const Before before = Begin();
+    model_.SelectAll();
+    Changed(before, false);
+}
+
+void TEdit::deselect() {
+    const Before before = Begin();
+    model_.Deselect();
+    Changed(before, false);
+}
+
+void TEdit::home(bool mark) {
+    const Before before = Begin();
+    model_.MoveCursor(0, mark);
+    Changed(before, false);
+}
+
+void TEdit::end(bool mark) {
+    const Before before = Begin();
+    model_.MoveCursor(model_.Size(), mark);
+    Changed(before, false);
+}
+
+void TEdit::insert(const QString& text) {
+    const Before before = Begin();
+    model_.Insert(QStringView(text));
+    Changed(before, true);
+}
+
+void TEdit::ReplaceRange(qsizetype from, qsizetype to, const QString& text) {
+    const Before before = Begin();
+    model_.SetSelection(from, to);
+    if (text.isEmpty()) model_.RemoveSelection();
+    else model_.Insert(QStringView(text));
+    Changed(before, true);
+}
+
+void TEdit::clear() { SetUtf8Text({}); }
+
+void TEdit::undo() {
+    const Before before = Begin();
+    model_.Undo();
+    Changed(before, true);
+}
+
+void TEdit::redo() {
+    const Before before = Begin();
+    model_.Redo();
+    Changed(before, true);
+}
+
+void TEdit::copy() const {
+    if (model_.HasSelection()) QGuiApplication::clipboard()->setText(model_.SelectedText());
+}
+
+void TEdit::cut() {
+    if (!model_.HasSelection()) return;
+    copy();
+    const Before before = Begin();
+    model_.RemoveSelection();
+    Changed(before, true);
+}
+
+void TEdit::paste() { PasteFrom(QClipboard::Clipboard); }
+
+void TEdit::PasteFrom(int mode) {
+    // The clipboard's QString lasts only until it is encoded: a paste of
+    // megabytes is not held in both forms for longer than that.
+    std::string text = dentaku::controls::ToUtf8(QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode)));
+    if (text.empty() && !model_.HasSelection()) return;
+    const Before before = Begin();
+    model_.Insert(std::move(text));
+    Changed(before, true);
+}
+
+void TEdit::CopyToSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (model_.HasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(new SelectionMimeData(this), QClipboard::Selection);
+}
+
+// ---- After every change -----------------------------------------------------
+
+TEdit::Before TEdit::Begin() {
+    model_.NoteChanges(QAccessible::isActive());
+    return {model_.Revision(), model_.Cursor(), model_.Anchor()};
+}
+
+void TEdit::Changed(const Before& before, bool edited) {
+    ScrollToCursor();
+    update();
+    if (hasFocus()) StartBlink();
+    updateMicroFocus();
+
+    const bool textChanged = before.revision != model_.Revision();
+    if (textChanged) {
+        AnnounceTextChanges();
+        if (isSignalConnected(QMetaMethod::fromSignal(&TEdit::textChanged))) emit this->textChanged(text());
+        if (edited && isSignalConnected(QMetaMethod::fromSignal(&TEdit::textEdited))) emit textEdited(text());
+    }
+    if (before.cursor != model_.Cursor()) {
+        if (QAccessible::isActive()) {
+            QAccessibleTextCursorEvent event(this, cursorPosition());
+            QAccessible::updateAccessibility(&event);
+        }
+        emit cursorPositionChanged(ToInt(before.cursor), cursorPosition());
+    }
+    const bool hadSelection = before.cursor != before.anchor;
+    if ((hadSelection || model_.HasSelection()) &&
+        (before.cursor != model_.Cursor() || before.anchor != model_.Anchor())) {
+        if (QAccessible::isActive()) {
+            QAccessibleTextSelectionEvent event(this, ToInt(model_.SelectionStart()), ToInt(model_.SelectionEnd()));
+            QAccessible::updateAccessibility(&event);
+        }
+        emit selectionChanged();
+    }
+}
+
+void TEdit::AnnounceTextChanges() {
+    std::vector<TEditModel::Noted> notes = model_.TakeNotes();
+    if (!QAccessible::isActive()) return;
+    for (const TEditModel::Noted& note : notes) {
+        if (note.insertion) {
+            QAccessibleTextInsertEvent event(this, ToInt(note.at), model_.Text().Mid(note.at, note.at + note.length));
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextRemoveEvent event(this, ToInt(note.at),
+                                             QString::fromUtf8(note.removed.data(), static_cast<qsizetype>(note.removed.size())));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+// ---- Layout of the part in view ---------------------------------------------
+
+void TEdit::InitStyleOption(QStyleOptionFrame* option) const {
+    option->initFrom(this);
+    option->rect = contentsRect();
+    option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, option, this);
+    option->midLineWidth = 0;
+    option->state |= QStyle::State_Sunken;
+    option->features = QStyleOptionFrame::None;
+}
+
+QRect TEdit::LineRect() const {
+    QStyleOptionFrame option;
+    InitStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const int height = fontMetrics().height();
+    const int top = contents.y() + (contents.height() - height + 1) / 2;
+    return QRect(contents.x() + kHorizontalMargin, top, contents.width() - 2 * kHorizontalMargin, height);
+}
+
+bool TEdit::RightToLeft() const { return CurrentSlice().rightToLeft; }
+
+const TEdit::Slice& TEdit::CurrentSlice() const {
+    const int width = std::max(1, LineRect().width());
+    if (slice_.valid && slice_.revision == model_.Revision() && slice_.start == firstVisible_ && slice_.width == width)
+        return slice_;
+    const qsizetype size = model_.Size();
+    Slice slice;
+    slice.start = std::min(firstVisible_, size);
+    slice.revision = model_.Revision();
+    slice.width = width;
+    // A text that starts with a right-to-left letter reads from the right,
+    // as QLineEdit shows it.
+    slice.rightToLeft = model_.Text().Mid(0, kDirectionProbe).isRightToLeft();
+    const QString& preedit = model_.Preedit();
+    // One character a pixel fills the box with any font; more are taken
+    // while the line comes out too short (marks, zero widths).
+    for (qsizetype count = width + 16;; count *= 4) {
+        slice.end = std::min(size, slice.start + count);
+        if (slice.end < size && model_.Text().ByteOffset(slice.end) == model_.Text().ByteOffset(slice.end - 1))
+            ++slice.end;  // not between the halves of a pair
+        QString text = model_.Text().Mid(slice.start, slice.end);
+        slice.preeditAt = -1;
+        slice.preeditLength = 0;
+        QList<QTextLayout::FormatRange> formats;
+        if (!preedit.isEmpty() && model_.Cursor() >= slice.start && model_.Cursor() <= slice.end) {
+            slice.preeditAt = model_.Cursor() - slice.start;
+            slice.preeditLength = preedit.size();
+            text.insert(slice.preeditAt, preedit);
+            QTextCharFormat underline;
+            underline.setFontUnderline(true);
+            formats.append({static_cast<int>(slice.preeditAt), static_cast<int>(slice.preeditLength), underline});
+        }
+        slice.layout = std::make_unique<QTextLayout>(text, font(), const_cast<TEdit*>(this));
+        QTextOption option;
+        option.setTextDirection(slice.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        slice.layout->setTextOption(option);
+        slice.layout->setFormats(formats);
+        slice.layout->setCacheEnabled(true);
+        slice.layout->beginLayout();
+        QTextLine line = slice.layout->createLine();
+        if (line.isValid()) line.setPosition(QPointF(0, 0));
+        slice.layout->endLayout();
+        const qreal natural = line.isValid() ? line.naturalTextWidth() : 0;
+        if (slice.end >= size || natural > width + 64 || count > (1 << 20)) break;
+    }
+    slice.valid = true;
+    slice_ = std::move(slice);
+    return slice_;
+}
+
+qsizetype TEdit::LayoutIndex(const Slice& slice, qsizetype position) const {
+    const qsizetype index = std::clamp(position, slice.start, slice.end) - slice.start;
+    return slice.preeditAt >= 0 && index > slice.preeditAt ? index + slice.preeditLength : index;
+}
+
+qsizetype TEdit::TextPosition(const Slice& slice, qsizetype index) const {
+    if (slice.preeditAt >= 0 && index > slice.preeditAt)
+        index = std::max(slice.preeditAt, index - slice.preeditLength);
+    return slice.start + index;
+}
+
+QPointF TEdit::Origin(const Slice& slice) const {
+    const QRect line = LineRect();
+    const QTextLine text = slice.layout->lineAt(0);
+    const qreal startX = text.isValid() ? text.cursorToX(0) : 0;
+    // The first visible character at the edge the text starts from.
+    const qreal x = slice.rightToLeft ? line.right() + 1 - startX : line.left() - startX;
+    return QPointF(x, line.top());
+}
+
+qsizetype TEdit::BackOff(qsizetype position, qreal width) const {
+    const qsizetype from = std::max<qsizetype>(0, position - (LineRect().width() + 16));
+    const QString text = model_.Text().Mid(from, position);
+    QTextLayout layout(text, font(), const_cast<TEdit*>(this));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return position;
+    const qreal end = line.cursorToX(static_cast<int>(text.size()));
+    int best = static_cast<int>(text.size());
+    for (int i = layout.previousCursorPosition(best); i < best; i = layout.previousCursorPosition(i)) {
+        if (std::abs(end - line.cursorToX(i)) > width) break;
+        best = i;
+        if (i == 0) break;
+    }
+    return from + best;
+}
+
+void TEdit::ScrollToCursor() {
+    const qsizetype size = model_.Size();
+    const qreal width = std::max(1, LineRect().width());
+    const qsizetype caret = model_.Cursor();
+    firstVisible_ = std::clamp<qsizetype>(firstVisible_, 0, size);
+    if (caret < firstVisible_) {
+        // Back past the left edge: a third of the box comes into view.
+        firstVisible_ = BackOff(caret, width / 3);
+        return;
+    }
+    const Slice& slice = CurrentSlice();
+    const QTextLine line = slice.layout->lineAt(0);
+    const qreal startX = line.isValid() ? line.cursorToX(0) : 0;
+    const auto offset = [&](qsizetype index) {
+        return line.isValid() ? std::abs(line.cursorToX(static_cast<int>(index)) - startX) : 0.0;
+    };
+    const qreal preeditWidth = model_.Preedit().isEmpty() ? 0 : fontMetrics().horizontalAdvance(model_.Preedit());
+    const qreal cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    if (caret > slice.end || offset(LayoutIndex(slice, caret) + model_.PreeditCursor()) + cursorWidth > width) {
+        // Past the right edge: the caret comes to it.
+        firstVisible_ = BackOff(caret, std::max<qreal>(0, width - cursorWidth - preeditWidth));
+        return;
+    }
+    if (firstVisible_ > 0 && slice.end == size && offset(LayoutIndex(slice, size)) + cursorWidth < width) {
+        // The end of the text leaves room: scroll back to fill the box.
+        firstVisible_ = std::min(firstVisible_, BackOff(size, width - cursorWidth - preeditWidth));
+    }
+}
+
+QRect TEdit::CursorRect() const {
+    const Slice& slice = CurrentSlice();
+    const QRect lineRect = LineRect();
+    const QTextLine line = slice.layout->lineAt(0);
+    const qreal x = line.isValid() ? line.cursorToX(static_cast<int>(LayoutIndex(slice, model_.Cursor()) + model_.PreeditCursor())) : 0;
+    const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    return QRect(static_cast<int>(std::floor(Origin(slice).x() + x)), lineRect.top(), cursorWidth, lineRect.height());
+}
+
+QRectF TEdit::CharacterRect(qsizetype position) const {
+    const Slice& slice = CurrentSlice();
+    if (position < slice.start || position >= slice.end) return {};
+    const QTextLine line = slice.layout->lineAt(0);
+    if (!line.isValid()) return {};
+    const auto index = static_cast<int>(LayoutIndex(slice, position));
+    const qreal x1 = line.cursorToX(index);
+    const qreal x2 = line.cursorToX(slice.layout->nextCursorPosition(index));
+    const QPointF origin = Origin(slice);
+    return QRectF(origin.x() + std::min(x1, x2), origin.y(), std::abs(x2 - x1), line.height());
+}
+
+qsizetype TEdit::PositionAt(QPointF point) const {
+    const Slice& slice = CurrentSlice();
+    const QTextLine line = slice.layout->lineAt(0);
+    if (!line.isValid()) return slice.start;
+    const int index = line.xToCursor(point.x() - Origin(slice).x(), QTextLine::CursorBetweenCharacters);
+    return std::clamp<qsizetype>(TextPosition(slice, index), 0, model_.Size());
+}
+
+QSize TEdit::sizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    QStyleOptionFrame option;
+    InitStyleOption(&option);
+    const QSize text(metrics.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * kHorizontalMargin,
+                     metrics.height() + 2 * kVerticalMargin);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this);
+}
+
+QSize TEdit::minimumSizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    QStyleOptionFrame option;
+    InitStyleOption(&option);
+    const QSize text(metrics.maxWidth() + 2 * kHorizontalMargin, metrics.height() + 2 * kVerticalMargin);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this);
+}
+
+// ---- Painting -----------------------------------------------------------------
+
+void TEdit::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    InitStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    painter.setClipRect(contents);
+    const Slice& slice = CurrentSlice();
+    const QPointF origin = Origin(slice);
+    QList<QTextLayout::FormatRange> selections;
+    // The selection is shown only while the box has the focus.
+    if (hasFocus() && model_.HasSelection()) {
+        const qsizetype from = std::max(model_.SelectionStart(), slice.start);
+        const qsizetype to = std::min(model_.SelectionEnd(), slice.end);
+        if (from < to) {
+            QTextLayout::FormatRange range;
+            range.start = static_cast<int>(LayoutIndex(slice, from));
+            range.length = static_cast<int>(LayoutIndex(slice, to)) - range.start;
+            range.format.setBackground(palette().brush(QPalette::Highlight));
+            range.format.setForeground(palette().brush(QPalette::HighlightedText));
+            selections.append(range);
+        }
+    }
+    painter.setPen(palette().color(QPalette::Text));
+    slice.layout->draw(&painter, origin, selections, contents);
+    if (hasFocus() && cursorShown_ && model_.Cursor() >= slice.start && model_.Cursor() <= slice.end) {
+        const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+        slice.layout->drawCursor(&painter, origin,
+                                 static_cast<int>(LayoutIndex(slice, model_.Cursor()) + model_.PreeditCursor()),
+                                 cursorWidth);
+    }
+}
+
+void TEdit::StartBlink() {
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    cursorShown_ = true;
+    if (flash >= 2) blink_.start(flash / 2, this);
+    else blink_.stop();
+    UpdateCursorArea();
+}
+
+void TEdit::UpdateCursorArea() { update(CursorRect().adjusted(-2, 0, 2, 0)); }
+
+void TEdit::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blink_.timerId()) {
+        cursorShown_ = !cursorShown_;
+        UpdateCursorArea();
+    } else if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+    } else {
+        QWidget::timerEvent(event);
+    }
+}
+
+// ---- Keyboard -----------------------------------------------------------------
+
+bool TEdit::HandleKey(QKeyEvent* event) {
+    const qsizetype caret = model_.Cursor();
+    const bool rtl = RightToLeft();
+    const auto matches = [event](QKeySequence::StandardKey key) { return event->matches(key); };
+    const auto stepChar = [&](bool forward, bool mark) {
+        if (model_.HasSelection() && !mark) {
+            model_.MoveCursor(forward ? model_.SelectionEnd() : model_.SelectionStart(), false);
+        } else {
+            model_.MoveCursor(forward ? model_.NextGrapheme(caret) : model_.PreviousGrapheme(caret), mark);
+        }
+    };
+    const auto stepWord = [&](bool forward, bool mark) {
+        model_.MoveCursor(forward ? model_.NextWord(caret) : model_.PreviousWord(caret), mark);
+    };
+
+    if (matches(QKeySequence::Undo)) model_.Undo();
+    else if (matches(QKeySequence::Redo)) model_.Redo();
+    else if (matches(QKeySequence::SelectAll)) {
+        model_.SelectAll();
+        CopyToSelection();
+    } else if (matches(QKeySequence::Copy)) copy();
+    else if (matches(QKeySequence::Paste)) {
+        PasteFrom(QClipboard::Clipboard);
+        return true;
+    } else if (matches(QKeySequence::Cut)) {
+        cut();
+        return true;
+    } else if (matches(QKeySequence::MoveToStartOfLine) || matches(QKeySequence::MoveToStartOfBlock) ||
+               matches(QKeySequence::MoveToStartOfDocument)) {
+        model_.MoveCursor(0, false);
+    } else if (matches(QKeySequence::MoveToEndOfLine) || matches(QKeySequence::MoveToEndOfBlock) ||
+               matches(QKeySequence::MoveToEndOfDocument)) {
+        model_.MoveCursor(model_.Size(), false);
+    } else if (matches(QKeySequence::SelectStartOfLine) || matches(QKeySequence::SelectStartOfBlock) ||
+               matches(QKeySequence::SelectStartOfDocument)) {
+        model_.MoveCursor(0, true);
+    } else if (matches(QKeySequence::SelectEndOfLine) || matches(QKeySequence::SelectEndOfBlock) ||
+               matches(QKeySequence::SelectEndOfDocument)) {
+        model_.MoveCursor(model_.Size(), true);
+    } else if (matches(QKeySequence::MoveToNextChar)) stepChar(!rtl, false);
+    else if (matches(QKeySequence::MoveToPreviousChar)) stepChar(rtl, false);
+    else if (matches(QKeySequence::SelectNextChar)) stepChar(!rtl, true);
+    else if (matches(QKeySequence::SelectPreviousChar)) stepChar(rtl, true);
+    else if (matches(QKeySequence::MoveToNextWord)) stepWord(!rtl, false);
+    else if (matches(QKeySequence::MoveToPreviousWord)) stepWord(rtl, false);
+    else if (matches(QKeySequence::SelectNextWord)) stepWord(!rtl, true);
+    else if (matches(QKeySequence::SelectPreviousWord)) stepWord(rtl, true);
+    else if (matches(QKeySequence::Delete)) model_.Delete();
+    else if (matches(QKeySequence::DeleteEndOfWord)) {
+        if (model_.HasSelection()) model_.RemoveSelection();
+        else model_.Remove(caret, model_.NextWord(caret));
+    } else if (matches(QKeySequence::DeleteStartOfWord)) {
+        if (model_.HasSelection()) model_.RemoveSelection();
+        else model_.Remove(model_.PreviousWord(caret), caret);
+    } else if (matches(QKeySequence::DeleteEndOfLine)) {
+        model_.Remove(caret, model_.Size());
+    } else if (event->key() == Qt::Key_Backspace &&
+               (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
+        model_.Backspace();
+    } else if (IsTyping(event)) {
+        model_.Insert(QStringView(event->text()), true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+    const Before before = Begin();
+    if (!HandleKey(event)) {
+        event->ignore();  // Enter, Esc, Tab and the like go on to the window
+        return;
+    }
+    event->accept();
+    const bool selecting = model_.HasSelection() && (before.cursor != model_.Cursor() || before.anchor != model_.Anchor());
+    Changed(before, true);
+    if (selecting && (event->modifiers() & Qt::ShiftModifier)) CopyToSelection();
+}
+
+bool TEdit::event(QEvent* event) {
+    // The box's own keys are not taken as shortcuts of the window.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (IsTyping(key) || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
+            key->matches(QKeySequence::Cut) || key->matches(QKeySequence::SelectAll) ||
+            key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Backspace ||
+            key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_Left ||
+            key->key() == Qt::Key_Right) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+// ---- Input methods ------------------------------------------------------------
+
+void TEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const Before before = Begin();
+    const QString& commit = event->commitString();
+    if (model_.HasSelection() && (!commit.isEmpty() || !event->preeditString().isEmpty()))
+        model_.RemoveSelection();
+    if (event->replacementLength() > 0) {
+        const qsizetype from = model_.Cursor() + event->replacementStart();
+        model_.Remove(from, from + event->replacementLength());
+    }
+    if (!commit.isEmpty()) model_.Insert(QStringView(commit), true);
+    qsizetype preeditCursor = event->preeditString().size();
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) preeditCursor = attribute.start;
+    }
+    if (!event->preeditString().isEmpty() || !model_.Preedit().isEmpty())
+        model_.SetPreedit(event->preeditString(), preeditCursor);
+    Changed(before, !commit.isEmpty() || event->replacementLength() > 0);
+    event->accept();
+}
+
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // The input method sees the text near the caret, not all of it.
+    const qsizetype caret = model_.Cursor();
+    const qsizetype from = std::max<qsizetype>(0, caret - kSurroundingText);
+    const qsizetype to = std::min(model_.Size(), caret + kSurroundingText);
+    const auto local = [&](qsizetype position) { return ToInt(std::clamp(position, from, to) - from); };
+    switch (query) {
+    case Qt::ImEnabled: return isEnabled();
+    case Qt::ImCursorRectangle: return CursorRect();
+    case Qt::ImFont: return font();
+    case Qt::ImCursorPosition: return local(caret);
+    case Qt::ImAnchorPosition: return local(model_.Anchor());
+    case Qt::ImSurroundingText: return model_.Text().Mid(from, to);
+    case Qt::ImCurrentSelection:
+        return model_.Text().Mid(std::clamp(model_.SelectionStart(), from, to), std::clamp(model_.SelectionEnd(), from, to));
+    case Qt::ImAbsolutePosition: return ToInt(caret);
+    case Qt::ImTextBeforeCursor: return model_.Text().Mid(from, caret);
+    case Qt::ImTextAfterCursor: return model_.Text().Mid(caret, to);
+    case Qt::ImReadOnly: return false;
+    case Qt::ImHints: return QVariant(static_cast<int>(inputMethodHints()));
+    default: return QWidget::inputMethodQuery(query);
+    }
+}
+
+// ---- Mouse --------------------------------------------------------------------
+
+void TEdit::mousePressEvent(QMouseEvent* event) {
+    const Before before = Begin();
+    if (event->button() == Qt::LeftButton) {
+        if (tripleClick_.isActive() &&
+            (event->position().toPoint() - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+            tripleClick_.stop();
+            model_.SelectAll();
+            CopyToSelection();
+        } else {
+            model_.MoveCursor(PositionAt(event->position()), event->modifiers() & Qt::ShiftModifier);
+            selecting_ = true;
+        }
+        Changed(before, false);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void TEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
+    const Before before = Begin();
+    model_.MoveCursor(PositionAt(event->position()), true);
+    Changed(before, false);
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        selecting_ = false;
+        CopyToSelection();
+    } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        // X11: the middle button pastes the primary selection where it is clicked.
+        const Before before = Begin();
+        model_.MoveCursor(PositionAt(event->position()), false);
+        Changed(before, false);
+        PasteFrom(QClipboard::Selection);
+    }
+}
+
+void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const Before before = Begin();
+    const auto [from, to] = model_.WordAt(PositionAt(event->position()));
+    model_.SetSelection(from, to);
+    Changed(before, false);
+    CopyToSelection();
+    selecting_ = false;
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    tripleClickAt_ = event->position().toPoint();
+}
+
+// ---- Focus, menu, changes of look ---------------------------------------------
+
+void TEdit::focusInEvent(QFocusEvent* event) {
+    const Before before = Begin();
+    // Reached by the keyboard: the whole text is selected, so that typing
+    // replaces it.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+        event->reason() == Qt::ShortcutFocusReason)
+        model_.SelectAll();
+    Changed(before, false);
+    QWidget::focusInEvent(event);
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+    blink_.stop();
+    cursorShown_ = false;
+    selecting_ = false;
+    update();  // the selection is hidden, not dropped
+    QWidget::focusOutEvent(event);
+}
+
+QMenu* TEdit::createStandardContextMenu() {
+    // Qt's own texts in QLineEdit's context, so that Qt's translations apply.
+    const auto entry = [](const char* text, QKeySequence::StandardKey key) {
+        QString label = QCoreApplication::translate("QLineEdit", text);
+        const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (!shortcut.isEmpty()) label += QLatin1Char('\t') + shortcut;
+        return label;
+    };
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    const auto add = [&](const QString& label, const char* name, bool enabled, auto action) {
+        QAction* item = menu->addAction(label);
+        item->setObjectName(QLatin1String(name));
+        item->setEnabled(enabled);
+        connect(item, &QAction::triggered, this, [this, action] { Dispatch(this, action); });
+    };
+    const bool selection = model_.HasSelection();
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    add(entry("&Undo", QKeySequence::Undo), "edit-undo", model_.CanUndo(), [this] { undo(); });
+    add(entry("&Redo", QKeySequence::Redo), "edit-redo", model_.CanRedo(), [this] { redo(); });
+    menu->addSeparator();
+    add(entry("Cu&t", QKeySequence::Cut), "edit-cut", selection, [this] { cut(); });
+    add(entry("&Copy", QKeySequence::Copy), "edit-copy", selection, [this] { copy(); });
+    add(entry("&Paste", QKeySequence::Paste), "edit-paste", clip != nullptr && clip->hasText(), [this] { paste(); });
+    add(QCoreApplication::translate("QLineEdit", "Delete"), "edit-delete", selection, [this] {
+        const Before before = Begin();
+        model_.RemoveSelection();
+        Changed(before, true);
+    });
+    menu->addSeparator();
+    add(entry("Select All", QKeySequence::SelectAll), "select-all",
+        !model_.Text().IsEmpty() && !(model_.SelectionStart() == 0 && model_.SelectionEnd() == model_.Size()),
+        [this] {
+            selectAll();
+            CopyToSelection();
+        });
+    return menu;
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TEdit::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        InvalidateSlice();
+        ScrollToCursor();
+        update();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+        update();
+        break;
+    default: break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void TEdit::resizeEvent(QResizeEvent* event) {
+    InvalidateSlice();
+    ScrollToCursor();
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,59 @@
+// The text of a single-line editor, held as UTF-8 (the form the calculator
+// engine reads, at one byte a digit) and addressed in UTF-16 positions (the
+// form Qt's text classes and QLineEdit's interface count in).
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dentaku::controls {
+
+// UTF-16 code units a valid UTF-8 text takes.
+qsizetype Utf16Length(std::string_view utf8);
+
+// A QString as UTF-8; unpaired surrogates become U+FFFD.
+std::string ToUtf8(QStringView text);
+
+class EditText {
+public:
+    EditText() = default;
+    explicit EditText(std::string utf8) { Assign(std::move(utf8)); }
+
+    // Length in UTF-16 code units.
+    qsizetype Size() const { return units_; }
+    bool IsEmpty() const { return units_ == 0; }
+    std::string_view Utf8() const { return bytes_; }
+    QString ToQString() const { return QString::fromUtf8(bytes_.data(), static_cast<qsizetype>(bytes_.size())); }
+
+    // The UTF-16 range [from, to), clamped to the text.
+    QString Mid(qsizetype from, qsizetype to) const;
+    std::string_view Utf8Mid(qsizetype from, qsizetype to) const;
+
+    // Replaces the whole text with valid UTF-8.
+    void Assign(std::string utf8);
+    // Inserts valid UTF-8 at a UTF-16 position.
+    void Insert(qsizetype at, std::string_view utf8);
+    // The same; into an empty text the bytes are moved, not copied, so that
+    // a paste of megabytes is not held twice.
+    void Insert(qsizetype at, std::string&& utf8);
+    // Removes the UTF-16 range [from, to) and returns it.
+    std::string Remove(qsizetype from, qsizetype to);
+
+    // The byte offset of a UTF-16 position; a position inside a surrogate
+    // pair counts as the start of its character.
+    std::size_t ByteOffset(qsizetype position) const;
+
+private:
+    std::string bytes_;
+    qsizetype units_ = 0;
+    bool ascii_ = true;  // then positions are byte offsets
+    // The last position looked up, so that neighbouring look-ups in a
+    // non-ASCII text scan from there rather than from the start.
+    mutable qsizetype memoPosition_ = 0;
+    mutable std::size_t memoByte_ = 0;
+};
+
+} // namespace dentaku::controls

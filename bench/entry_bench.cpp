@@ -1,0 +1,236 @@
+// dentaku-entry-bench: the real main window in-process with a long text
+// pasted into the entry box. bench/entry runs it under a private X server
+// with the text held on the CLIPBOARD by another client (xclip), so the paste
+// crosses the X server as a user's does.
+//
+//   dentaku-entry-bench [--keys N] [--seed S]
+//
+// Prints key=value pairs:
+//   empty_rss_kib   VmRSS with the window up and the entry empty
+//   paste_ms        Ctrl+V until the entry holds the text and has painted
+//   length          characters in the entry after the paste
+//   cpu_0_2s_pct    CPU of the process during the 2 s after the paste (a
+//                   share of the wall time the loop really ran)
+//   cpu_idle_pct    CPU during the next 3 s, entry focused, caret blinking
+//   key_ms_*        keystroke (press and release delivered) until the entry
+//                   has painted it: median, p90, max over N keystrokes of a
+//                   shuffled mix (digit, Backspace, Left, Right, Home, End,
+//                   Shift+Left, a click into the box)
+//   step_ms         the add step alone on the entry's text (the engine's part)
+//   box_ms          click on "+" until the error box has painted
+//   close_ms        closing and destroying the window
+//   paste_peak_rss_kib  VmHWM just after the paste
+//   peak_rss_kib    VmHWM at the end (the error box included)
+#include "Unit1.h"
+#include "application.h"
+#include "controls/TEdit.h"
+
+#include <dentaku/calculator.h>
+#include <dentaku/exceptions.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+long StatusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
+    }
+    return -1;
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Runs the event loop until `widget` has painted once more (or 60 s passed).
+void UntilPainted(PaintCounter& counter) {
+    const int before = counter.paints;
+    QElapsedTimer guard;
+    guard.start();
+    while (counter.paints == before && guard.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the event loop for at least `ms`; returns the seconds it took (one
+// slow event can make it longer).
+double RunLoopFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void ClickAt(QWidget* target, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+template <class Edit>
+long long Length(Edit* edit) {
+    if constexpr (requires { edit->length(); }) return edit->length();
+    else return edit->text().size();
+}
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto i = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[i];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int keys = 40;
+    unsigned seed = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--keys") == 0) keys = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+    }
+    TApplication application(argc, argv);
+    auto* form = new TForm1;
+    Form1 = form;
+    form->show();
+    form->activateWindow();
+    auto* edit = form->Edit1;
+    PaintCounter counter;
+    edit->installEventFilter(&counter);
+    RunLoopFor(500);
+    edit->setFocus(Qt::MouseFocusReason);
+    RunLoopFor(200);
+    std::printf("empty_rss_kib=%ld\n", StatusKib("VmRSS:"));
+    std::fflush(stdout);
+
+    QElapsedTimer timer;
+    timer.start();
+    Key(edit, Qt::Key_V, Qt::ControlModifier);
+    UntilPainted(counter);
+    std::printf("paste_ms=%.1f length=%lld paste_peak_rss_kib=%ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                Length(edit), StatusKib("VmHWM:"));
+    std::fflush(stdout);
+
+    double cpu = CpuSeconds();
+    double wall = RunLoopFor(2000);
+    std::printf("cpu_0_2s_pct=%.1f\n", (CpuSeconds() - cpu) / wall * 100.0);
+    cpu = CpuSeconds();
+    wall = RunLoopFor(3000);
+    std::printf("cpu_idle_pct=%.1f\n", (CpuSeconds() - cpu) / wall * 100.0);
+    std::fflush(stdout);
+
+    // A shuffled mix of keystrokes, each timed until the entry has painted.
+    std::mt19937 random(seed);
+    std::vector<double> ms;
+    for (int k = 0; k < keys; ++k) {
+        const int kind = std::uniform_int_distribution<int>(0, 7)(random);
+        timer.restart();
+        switch (kind) {
+        case 0: Key(edit, Qt::Key_1, Qt::NoModifier, QStringLiteral("1")); break;
+        case 1: Key(edit, Qt::Key_Backspace, Qt::NoModifier); break;
+        case 2: Key(edit, Qt::Key_Left, Qt::NoModifier); break;
+        case 3: Key(edit, Qt::Key_Right, Qt::NoModifier); break;
+        case 4: Key(edit, Qt::Key_Home, Qt::NoModifier); break;
+        case 5: Key(edit, Qt::Key_End, Qt::NoModifier); break;
+        case 6: Key(edit, Qt::Key_Left, Qt::ShiftModifier); break;
+        default: ClickAt(edit, QPoint(5 + std::uniform_int_distribution<int>(0, edit->width() - 10)(random),
+                                      edit->height() / 2));
+        }
+        UntilPainted(counter);
+        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    if (!ms.empty())
+        std::printf("key_ms_median=%.2f key_ms_p90=%.2f key_ms_max=%.2f\n", Percentile(ms, 0.5),
+                    Percentile(ms, 0.9), Percentile(ms, 1.0));
+    std::fflush(stdout);
+
+    // The engine's share of the box's time: the add step alone on the text
+    // (where the entry box can give it without a copy).
+    if constexpr (requires { edit->Utf8Text(); }) {
+        timer.restart();
+        try {
+            dentaku::Step({0.0, 0.0}, edit->Utf8Text(), dentaku::Button::Add, '.');
+        } catch (const dentaku::Exception&) {
+        }
+        std::printf("step_ms=%.1f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+
+    // The error box: "+" on a text that is not a number.
+    double boxMs = -1;
+    PaintCounter boxPaints;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        if (boxMs < 0) {
+            box->installEventFilter(&boxPaints);
+            boxMs = 0;
+        }
+        if (boxPaints.paints > 0) {
+            boxMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            poll.stop();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    poll.start();
+    timer.restart();
+    form->Button1->click();
+    poll.stop();
+    std::printf("box_ms=%.1f\n", boxMs);
+    std::fflush(stdout);
+
+    timer.restart();
+    form->close();
+    delete form;
+    Form1 = nullptr;
+    QApplication::processEvents();
+    std::printf("close_ms=%.1f peak_rss_kib=%ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                StatusKib("VmHWM:"));
+    return 0;
+}

@@ -1,0 +1,201 @@
+// The entry box's model: positions in UTF-16 over UTF-8 storage, editing,
+// undo and redo, and the text boundaries the keys and the mouse move by.
+#include "edit_model.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using dentaku::controls::EditText;
+using dentaku::controls::TEditModel;
+using dentaku::controls::ToUtf8;
+using dentaku::controls::Utf16Length;
+using Range = std::pair<qsizetype, qsizetype>;
+
+std::string Utf8(const TEditModel& model) { return std::string(model.Text().Utf8()); }
+
+TEST(EditText, PositionsCountUtf16UnitsWhateverTheBytes) {
+    // 1-, 2-, 3- and 4-byte characters; the last is a surrogate pair in UTF-16.
+    const QString text = QString::fromUtf8("a\u00e9\u8a08\U0001F600b");
+    EditText edit(ToUtf8(text));
+    ASSERT_EQ(edit.Size(), text.size());
+    for (qsizetype from = 0; from <= text.size(); ++from) {
+        for (qsizetype to = from; to <= text.size(); ++to) {
+            // Inside the pair a position counts as the pair's start.
+            const auto snap = [&](qsizetype p) { return p == 4 ? 3 : p; };
+            EXPECT_EQ(edit.Mid(from, to), text.mid(snap(from), snap(to) - snap(from))) << from << "," << to;
+        }
+    }
+}
+
+TEST(EditText, EditsAgreeWithQStringOnRandomText) {
+    // Random edits on mixed text, each checked against the same edit on a
+    // QString; look-ups are interleaved so that the remembered position is
+    // tried before and after every change.
+    std::mt19937 random(7);
+    const QString alphabet = QString::fromUtf8("09.-e\u00e9\u0627\u8a08\U0001F600");
+    QList<QString> pieces;
+    for (qsizetype i = 0; i < alphabet.size(); ++i) {
+        if (alphabet[i].isHighSurrogate()) pieces.append(alphabet.mid(i++, 2));
+        else pieces.append(alphabet.mid(i, 1));
+    }
+    const auto boundary = [&](const QString& s) {
+        qsizetype p = std::uniform_int_distribution<qsizetype>(0, s.size())(random);
+        if (p > 0 && p < s.size() && s[p].isLowSurrogate()) --p;
+        return p;
+    };
+    QString expected;
+    EditText edit;
+    for (int step = 0; step < 2000; ++step) {
+        if (std::uniform_int_distribution<int>(0, 2)(random) > 0 || expected.isEmpty()) {
+            QString piece;
+            const int n = std::uniform_int_distribution<int>(1, 4)(random);
+            for (int i = 0; i < n; ++i) piece += pieces[std::uniform_int_distribution<qsizetype>(0, pieces.size() - 1)(random)];
+            const qsizetype at = boundary(expected);
+            expected.insert(at, piece);
+            edit.Insert(at, ToUtf8(piece));
+        } else {
+            qsizetype from = boundary(expected), to = boundary(expected);
+            if (from > to) std::swap(from, to);
+            EXPECT_EQ(QString::fromStdString(edit.Remove(from, to)), expected.mid(from, to - from));
+            expected.remove(from, to - from);
+        }
+        ASSERT_EQ(edit.Size(), expected.size()) << "step " << step;
+        const qsizetype probe = boundary(expected);
+        ASSERT_EQ(edit.Mid(probe, expected.size()), expected.mid(probe)) << "step " << step;
+        ASSERT_EQ(edit.Mid(0, probe), expected.left(probe)) << "step " << step;
+    }
+    EXPECT_EQ(edit.ToQString(), expected);
+}
+
+TEST(EditText, Utf8OfQStringMatchesQtAndReplacesLoneSurrogates) {
+    const QString text = QString::fromUtf8("x\u00e9\u8a08\U0001F600");
+    EXPECT_EQ(ToUtf8(text), text.toStdString());
+    EXPECT_EQ(Utf16Length(ToUtf8(text)), text.size());
+    const QChar lone[] = {QChar(0xD800), QChar('a')};
+    EXPECT_EQ(ToUtf8(QStringView(lone, 2)), "\xEF\xBF\xBD" "a");
+}
+
+TEST(TEditModel, SetTextPutsTheCaretAtTheStartAndForgetsUndo) {
+    TEditModel model;
+    model.Insert(std::string("12"), true);
+    model.SetText("345");
+    EXPECT_EQ(Utf8(model), "345");
+    EXPECT_EQ(model.Cursor(), 0);
+    EXPECT_FALSE(model.HasSelection());
+    EXPECT_FALSE(model.CanUndo());
+}
+
+TEST(TEditModel, TypingReplacesTheSelectionAndLeavesTheCaretAfterIt) {
+    TEditModel model;
+    model.SetText("12345");
+    model.SetSelection(1, 4);
+    EXPECT_EQ(model.SelectedText(), "234");
+    model.Insert(std::string("ab"));
+    EXPECT_EQ(Utf8(model), "1ab5");
+    EXPECT_EQ(model.Cursor(), 3);
+    EXPECT_FALSE(model.HasSelection());
+}
+
+TEST(TEditModel, UndoAndRedoRestoreTextCaretAndSelection) {
+    TEditModel model;
+    model.SetText("");
+    for (const char c : std::string("123")) model.Insert(std::string(1, c), true);  // one typing run
+    model.MoveCursor(1, false);
+    model.Insert(std::string("xy"));  // a paste: a step of its own
+    model.SetSelection(0, 2);
+    model.Backspace();
+    EXPECT_EQ(Utf8(model), "y23");
+
+    model.Undo();
+    EXPECT_EQ(Utf8(model), "1xy23");
+    EXPECT_EQ(model.Anchor(), 0);
+    EXPECT_EQ(model.Cursor(), 2) << "the selection that was removed is back";
+    model.Undo();
+    EXPECT_EQ(Utf8(model), "123");
+    EXPECT_EQ(model.Cursor(), 1);
+    model.Undo();
+    EXPECT_EQ(Utf8(model), "") << "typed characters undo together";
+    EXPECT_FALSE(model.CanUndo());
+
+    model.Redo();
+    model.Redo();
+    model.Redo();
+    EXPECT_EQ(Utf8(model), "y23");
+    EXPECT_FALSE(model.CanRedo());
+    model.Undo();
+    model.Insert(std::string("!"));
+    EXPECT_FALSE(model.CanRedo()) << "a new edit ends what could be redone";
+    EXPECT_EQ(Utf8(model), "!y23") << "typed over the restored selection";
+}
+
+TEST(TEditModel, KeysMoveAndDeleteByWholeCharacters) {
+    TEditModel model;
+    // e + combining acute, a surrogate pair, a digit.
+    model.SetText(ToUtf8(QString::fromUtf8("e\u0301\U0001F600" "1")));
+    EXPECT_EQ(model.NextGrapheme(0), 2) << "a letter and its mark move together";
+    EXPECT_EQ(model.NextGrapheme(2), 4) << "a pair is one character";
+    EXPECT_EQ(model.PreviousGrapheme(4), 2);
+    model.MoveCursor(3, false);
+    EXPECT_EQ(model.Cursor(), 2) << "never between the halves of a pair";
+    model.MoveCursor(4, false);
+    model.Backspace();
+    EXPECT_EQ(model.Text().ToQString(), QString::fromUtf8("e\u0301" "1"));
+    model.MoveCursor(0, false);
+    model.Delete();
+    EXPECT_EQ(model.Text().ToQString(), "1") << "Delete takes the mark with its letter";
+}
+
+TEST(TEditModel, WordsForDoubleClickAndCtrlArrows) {
+    TEditModel model;
+    model.SetText("12.5 abc  def");
+    EXPECT_EQ(model.WordAt(6), Range(5, 8));
+    EXPECT_EQ(model.WordAt(1), Range(0, 4)) << "a number is one word";
+    EXPECT_EQ(model.WordAt(13), Range(10, 13)) << "at the end: the last word";
+    EXPECT_EQ(model.NextWord(0), 5);
+    EXPECT_EQ(model.NextWord(5), 10);
+    EXPECT_EQ(model.PreviousWord(13), 10);
+    EXPECT_EQ(model.PreviousWord(10), 5);
+}
+
+TEST(TEditModel, ALongTextIsHeldOnceThroughPasteUndoAndRedo) {
+    const std::string big(1 << 20, '7');
+    TEditModel model;
+    model.Insert(std::string(big));
+    EXPECT_EQ(model.Size(), static_cast<qsizetype>(big.size()));
+    EXPECT_EQ(model.Cursor(), model.Size());
+    model.SelectAll();
+    model.Insert(std::string("1"), true);
+    EXPECT_EQ(Utf8(model), "1");
+    model.Undo();
+    EXPECT_EQ(Utf8(model), big);
+    model.Undo();
+    EXPECT_EQ(Utf8(model), "");
+    model.Redo();
+    EXPECT_EQ(Utf8(model), big);
+}
+
+TEST(TEditModel, NotesChangesForAssistiveTechnologyOnlyWhenAsked) {
+    TEditModel model;
+    model.SetText("abc");
+    model.Insert(std::string("x"));
+    EXPECT_TRUE(model.TakeNotes().empty());
+    model.NoteChanges(true);
+    model.SetSelection(1, 3);
+    model.Insert(std::string("Z"));
+    const auto notes = model.TakeNotes();
+    ASSERT_EQ(notes.size(), 2U);
+    EXPECT_FALSE(notes[0].insertion);
+    EXPECT_EQ(notes[0].at, 1);
+    EXPECT_EQ(notes[0].removed, "ab");  // "xabc": the caret was at the start
+    EXPECT_TRUE(notes[1].insertion);
+    EXPECT_EQ(notes[1].at, 1);
+    EXPECT_EQ(notes[1].length, 1);
+}
+
+} // namespace
