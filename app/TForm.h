@@ -4,6 +4,7 @@
 // scaling by the measured text height, and placement by its outer frame.
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QMargins>
 #include <QRect>
@@ -45,6 +46,7 @@ protected:
         return qobject_cast<Control*>(FindComponent(name, Control::staticMetaObject));
     }
 
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -52,10 +54,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class ApplicationFontLoan;
+
     QWidget* FindComponent(const char* name, const QMetaObject& type) const;
     void AdoptControls();
     void ApplyButtonRules();
     void BindEvents(std::span<const PublishedMethod> methods);
+    QFont DescribedFont() const;
+    void ApplyDescribedFont();
     void ScaleToScreen();
     void PlaceOnScreen();
     void FitFrame();
@@ -66,4 +72,5 @@ private:
     QWidget* client_ = nullptr;
     QRect outer_;            // the window's frame: position and outer size
     bool frameFitted_ = false;
+    ApplicationFontLoan* fontLoan_ = nullptr;  // set while the description is read
 };
