@@ -55,9 +55,9 @@ class XServer:
             self.process.wait()
 
 
-def run_mapwait(bin_dir, env, mode, program, extra=()):
+def run_mapwait(bin_dir, env, mode, program, extra=(), program_args=()):
     """Runs dentaku-mapwait once; returns its key=value output as a dict."""
-    command = [os.path.join(bin_dir, "dentaku-mapwait"), mode, *extra, "--", program]
+    command = [os.path.join(bin_dir, "dentaku-mapwait"), mode, *extra, "--", program, *program_args]
     result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
     if result.returncode != 0:
         sys.exit(f"{' '.join(command)} failed:\n{result.stderr}")
