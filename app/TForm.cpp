@@ -41,11 +41,11 @@ QStringList FontFamilies(const QString& name) {
     return {name};
 }
 
-// The first of the faces that is installed, or none. Qt's database is asked
-// by name and by the faces' localized names alike, without a round through
-// fontconfig; the faces are all outline faces. Handing Qt only the face that
-// is there spares it a fontconfig search for each face that is not, and the
-// fallback list it would build from the rest.
+// The first of the faces that is installed, or none. Qt's own database knows
+// each face by its name and by its localized names (isSmoothlyScalable looks
+// up both, and the faces are all outline faces). Given only that face, Qt
+// neither asks fontconfig about the missing ones nor builds a fallback list
+// from the rest.
 QString FirstInstalledFace(const QStringList& faces) {
     for (const QString& face : faces) {
         if (QFontDatabase::isSmoothlyScalable(face)) return face;
