@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDynamicPropertyChangeEvent>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,13 +45,53 @@ QStringList FontFamilies(const QString& name) {
     return {name};
 }
 
+// The first of the faces that is installed, or none. Qt's own database knows
+// each face by its name and by its localized names (isSmoothlyScalable looks
+// up both, and the faces are all outline faces). Given only that face, Qt
+// neither asks fontconfig about the missing ones nor builds a fallback list
+// from the rest.
+QString FirstInstalledFace(const QStringList& faces) {
+    for (const QString& face : faces) {
+        if (QFontDatabase::isSmoothlyScalable(face)) return face;
+    }
+    return {};
+}
+
 } // namespace
+
+// Lends the window's font to the application while the description is read:
+// Qt's line edit lays out its empty text in the application's font before it
+// takes the window's, which would load a face the window never shows. The
+// application's own font is back once the description is read.
+class TForm::ApplicationFontLoan {
+public:
+    ApplicationFontLoan() : own_(QApplication::font()) {}
+    ~ApplicationFontLoan() {
+        if (lent_) QApplication::setFont(own_);
+    }
+    ApplicationFontLoan(const ApplicationFontLoan&) = delete;
+    ApplicationFontLoan& operator=(const ApplicationFontLoan&) = delete;
+
+    void Lend(const QFont& font) {
+        lent_ = true;
+        QApplication::setFont(font);
+    }
+
+private:
+    QFont own_;
+    bool lent_ = false;
+};
 
 TForm::TForm(std::string_view className, std::span<const PublishedMethod> methods) {
     const std::string resourceName = UpperCase(className);
     const dentaku::app::FormLoader load = dentaku::app::FindFormResource(resourceName);
     if (load == nullptr) throw EResNotFound(std::string(className) + " リソースが見つかりません");
-    load(this);
+    {
+        ApplicationFontLoan loan;
+        fontLoan_ = &loan;
+        load(this);
+        fontLoan_ = nullptr;
+    }
     AdoptControls();
     ApplyButtonRules();
     BindEvents(methods);
@@ -88,8 +130,11 @@ void TForm::AdoptControls() {
     scroller_->setWidgetResizable(true);
     client_ = new QWidget;
     client_->setObjectName(QStringLiteral("ClientArea"));
-    for (QWidget* control : controls_) control->setParent(client_);
+    // In the window before the controls move in, so that they keep the
+    // window's font throughout: a control without it, even for a moment,
+    // lays its text out in Qt's default face, which loads that face too.
     scroller_->setWidget(client_);
+    for (QWidget* control : controls_) control->setParent(client_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroller_);
@@ -144,22 +189,40 @@ void TForm::BindEvents(std::span<const PublishedMethod> methods) {
     }
 }
 
+// The window's font as the description gives it: the named face, or the
+// first of its stand-ins that is installed, at the designed height adapted to
+// this screen's resolution.
+QFont TForm::DescribedFont() const {
+    const int designPpi = IntSetting(this, "PixelsPerInch");
+    const int ppi = logicalDpiY();
+    int fontHeight = IntSetting(this, "FontHeight");
+    if (designPpi > 0 && ppi != designPpi) fontHeight = dentaku::app::MulDiv(fontHeight, ppi, designPpi);
+
+    QFont font;
+    const QStringList faces = FontFamilies(property("FontName").toString());
+    const QString installed = FirstInstalledFace(faces);
+    if (installed.isEmpty())
+        font.setFamilies(faces);
+    else
+        font.setFamily(installed);
+    font.setPixelSize(std::max(1, std::abs(fontHeight)));
+    return font;
+}
+
+void TForm::ApplyDescribedFont() {
+    const QFont described = DescribedFont();
+    if (font() != described) setFont(described);
+    if (fontLoan_ != nullptr) fontLoan_->Lend(described);
+}
+
 // Adapts the layout made for PixelsPerInch (96) and TextHeight (12) to this
 // screen: the font follows the resolution, the controls follow the measured
 // height of the text "0" in that font. The window's own frame is not scaled.
 void TForm::ScaleToScreen() {
     using dentaku::app::MulDiv;
-    const int designPpi = IntSetting(this, "PixelsPerInch");
     const int designTextHeight = IntSetting(this, "TextHeight");
-    const int ppi = logicalDpiY();
-    int fontHeight = IntSetting(this, "FontHeight");
-    if (designPpi > 0 && ppi != designPpi) fontHeight = MulDiv(fontHeight, ppi, designPpi);
-
-    QFont font;
-    font.setFamilies(FontFamilies(property("FontName").toString()));
-    font.setPixelSize(std::max(1, std::abs(fontHeight)));
-    setFont(font);
-    const QFontMetrics metrics(font);
+    ApplyDescribedFont();
+    const QFontMetrics metrics(font());
     // The height of "0" as the text is laid out: the font's line height.
     const int textHeight = metrics.height();
 
@@ -220,6 +283,19 @@ void TForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange && Application != nullptr)
         Application->ReadDecimalSeparator();
     QWidget::changeEvent(event);
+}
+
+// The font settings take effect as the description sets them, before it
+// creates the controls, so that no control lays out its text in another face
+// first: loading a face is the dearest step of the start.
+bool TForm::event(QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange) {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+        if ((name == "FontName" || name == "FontHeight" || name == "PixelsPerInch") &&
+            !property("FontName").toString().isEmpty())
+            ApplyDescribedFont();
+    }
+    return QWidget::event(event);
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {

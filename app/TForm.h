@@ -4,6 +4,7 @@
 // scaling by the measured text height, and placement by its outer frame.
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QMargins>
 #include <QRect>
@@ -49,6 +50,7 @@ protected:
     // Has screen readers speak a text the window wrote, wherever the focus is.
     void AnnounceToScreenReaders(const QString& text);
 
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -56,10 +58,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class ApplicationFontLoan;
+
     QWidget* FindComponent(const char* name, const QMetaObject& type) const;
     void AdoptControls();
     void ApplyButtonRules();
     void BindEvents(std::span<const PublishedMethod> methods);
+    QFont DescribedFont() const;
+    void ApplyDescribedFont();
     void ScaleToScreen();
     void PlaceOnScreen();
     void FitFrame();
@@ -71,4 +77,5 @@ private:
     TAnnouncer* announcer_ = nullptr;
     QRect outer_;            // the window's frame: position and outer size
     bool frameFitted_ = false;
+    ApplicationFontLoan* fontLoan_ = nullptr;  // set while the description is read
 };

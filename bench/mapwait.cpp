@@ -4,6 +4,8 @@
 //       Starts PROGRAM and waits until a top-level window titled TITLE
 //       (default "Form1") is mapped and viewable. Prints
 //           map_ms=<ms from exec to the map> rss_kib=<VmRSS of PROGRAM then>
+//           shmem_kib=<the part of it in shared memory: the window's backing
+//           store, as far as the program has painted it>
 //       and ends PROGRAM.
 //   dentaku-mapwait errorbox [--name TITLE] [--settle MS] -- PROGRAM [ARGS...]
 //       Starts PROGRAM, waits for its window, clicks into the entry box at
@@ -47,14 +49,17 @@ double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-long VmRssKib(pid_t pid) {
+// A field of /proc/PID/status in KiB ("VmRSS:", "RssShmem:"), or -1.
+long StatusKib(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + field.size(), nullptr, 10);
     }
     return -1;
 }
+
+long VmRssKib(pid_t pid) { return StatusKib(pid, "VmRSS:"); }
 
 std::string WindowName(Display* display, Window window) {
     std::string name;
@@ -182,13 +187,14 @@ int main(int argc, char** argv) {
     Clock::time_point mapped;
     const Window window = WaitForMap(display, pid, name, None, mapped);
     const long rss = VmRssKib(pid);
+    const long shmem = StatusKib(pid, "RssShmem:");
     if (window == 0) {
         std::fprintf(stderr, "dentaku-mapwait: no window \"%s\" appeared\n", name.c_str());
         End(pid);
         return 1;
     }
     if (mode == "start") {
-        std::printf("map_ms=%.3f rss_kib=%ld\n", Ms(started, mapped), rss);
+        std::printf("map_ms=%.3f rss_kib=%ld shmem_kib=%ld\n", Ms(started, mapped), rss, shmem);
         End(pid);
         return 0;
     }

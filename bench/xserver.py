@@ -31,7 +31,7 @@ class XServer:
         read, write = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-dpi", "96",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=[write], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write)
@@ -55,9 +55,9 @@ class XServer:
             self.process.wait()
 
 
-def run_mapwait(bin_dir, env, mode, program, extra=()):
+def run_mapwait(bin_dir, env, mode, program, extra=(), program_args=()):
     """Runs dentaku-mapwait once; returns its key=value output as a dict."""
-    command = [os.path.join(bin_dir, "dentaku-mapwait"), mode, *extra, "--", program]
+    command = [os.path.join(bin_dir, "dentaku-mapwait"), mode, *extra, "--", program, *program_args]
     result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
     if result.returncode != 0:
         sys.exit(f"{' '.join(command)} failed:\n{result.stderr}")
