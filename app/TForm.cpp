@@ -59,39 +59,11 @@ QString FirstInstalledFace(const QStringList& faces) {
 
 } // namespace
 
-// Lends the window's font to the application while the description is read:
-// Qt's line edit lays out its empty text in the application's font before it
-// takes the window's, which would load a face the window never shows. The
-// application's own font is back once the description is read.
-class TForm::ApplicationFontLoan {
-public:
-    ApplicationFontLoan() : own_(QApplication::font()) {}
-    ~ApplicationFontLoan() {
-        if (lent_) QApplication::setFont(own_);
-    }
-    ApplicationFontLoan(const ApplicationFontLoan&) = delete;
-    ApplicationFontLoan& operator=(const ApplicationFontLoan&) = delete;
-
-    void Lend(const QFont& font) {
-        lent_ = true;
-        QApplication::setFont(font);
-    }
-
-private:
-    QFont own_;
-    bool lent_ = false;
-};
-
 TForm::TForm(std::string_view className, std::span<const PublishedMethod> methods) {
     const std::string resourceName = UpperCase(className);
     const dentaku::app::FormLoader load = dentaku::app::FindFormResource(resourceName);
     if (load == nullptr) throw EResNotFound(std::string(className) + " リソースが見つかりません");
-    {
-        ApplicationFontLoan loan;
-        fontLoan_ = &loan;
-        load(this);
-        fontLoan_ = nullptr;
-    }
+    load(this);
     AdoptControls();
     ApplyButtonRules();
     BindEvents(methods);
@@ -212,7 +184,6 @@ QFont TForm::DescribedFont() const {
 void TForm::ApplyDescribedFont() {
     const QFont described = DescribedFont();
     if (font() != described) setFont(described);
-    if (fontLoan_ != nullptr) fontLoan_->Lend(described);
 }
 
 // Adapts the layout made for PixelsPerInch (96) and TextHeight (12) to this

@@ -58,8 +58,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class ApplicationFontLoan;
-
     QWidget* FindComponent(const char* name, const QMetaObject& type) const;
     void AdoptControls();
     void ApplyButtonRules();
@@ -77,5 +75,4 @@ private:
     TAnnouncer* announcer_ = nullptr;
     QRect outer_;            // the window's frame: position and outer size
     bool frameFitted_ = false;
-    ApplicationFontLoan* fontLoan_ = nullptr;  // set while the description is read
 };

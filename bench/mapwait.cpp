@@ -137,8 +137,13 @@ void Click(Display* display, int x, int y) {
     XFlush(display);
 }
 
+// Ends the program at once with a signal neither it nor the bare window
+// handles, so that neither runs on past the moment measured: dentaku ends on
+// SIGTERM through its event loop, painting and cleaning up first, which
+// would count against it under callgrind. SIGUSR1 ends a process without a
+// core dump, and valgrind still writes its counts.
 void End(pid_t pid) {
-    kill(pid, SIGTERM);
+    kill(pid, SIGUSR1);
     int status;
     waitpid(pid, &status, 0);
 }

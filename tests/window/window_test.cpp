@@ -149,16 +149,6 @@ TEST_F(Window, WindowSettings) {
     EXPECT_EQ(icon.pixelColor(16, 16).alpha(), 255);
 }
 
-// The window lends its font to the application only while its description
-// is read; afterwards the error box is drawn in the application's own font.
-TEST(WindowFont, TheApplicationKeepsItsOwnFont) {
-    const QFont own = QApplication::font();
-    const auto window = std::make_unique<TForm1>();
-    ASSERT_NE(window->font().families(), own.families()) << "the test needs two different faces";
-    EXPECT_EQ(QApplication::font(), own);
-    EXPECT_EQ(QMessageBox().font(), own);
-}
-
 TEST_F(Window, ControlsAtTheirScaledPositions) {
     const int textHeight = QFontMetrics(form->font()).height();
     const auto hand = kScaled.find(textHeight);
