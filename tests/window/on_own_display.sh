@@ -6,12 +6,14 @@ set -euo pipefail
 dpi=96
 if [ "${1:-}" = -dpi ]; then dpi=$2; shift 2; fi
 dir=$(mktemp -d)
-# One server starts at a time: of X servers that pick their display number
-# at the same moment, now and then one reports a display that a client can
-# reach once and then no more (Xlib connects, Qt a moment later cannot).
+# One server starts at a time, as X servers that pick their display number
+# at the same moment may collide. -noreset: a server resets when its last
+# client leaves, and a client that connects during the reset is refused, so
+# a test that checks the display with one client and then starts Qt would
+# now and then find no display (about one run in two of the whole suite).
 exec 9>"${TMPDIR:-/tmp}/dentaku-xvfb-start-$(id -u).lock"
 flock 9
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp -noreset \
   3>"$dir/display" 2>"$dir/log" </dev/null 9>&- &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
