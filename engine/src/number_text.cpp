@@ -7,10 +7,12 @@
 #include <limits>
 
 #include "dentaku/exceptions.h"
+#include "decimal_digits.h"
 #include "extended_rounding.h"
 #include "powers_of_ten.h"
 #include "reading.h"
 #include "scaling.h"
+#include "writing.h"
 
 namespace dentaku {
 namespace {
@@ -206,6 +208,15 @@ namespace {
 constexpr std::uint64_t kTenTo14 = 100000000000000ULL;
 constexpr std::uint64_t kTenTo15 = 1000000000000000ULL;
 constexpr long double kTenTo18 = 1e18L;
+constexpr std::uint64_t kTenTo18Integer = 1000000000000000000ULL;
+
+// Outside the contract; written plainly rather than left undefined.
+std::size_t WriteNonFinite(double value, char* out) {
+    const char* text = std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return length;
+}
 
 // The decimal exponent K of |d| and its significant digits, 0.D × 10^K.
 struct Decimal {
@@ -303,18 +314,13 @@ char* WriteExponent(int exponent, char* out) {
 
 } // namespace
 
-std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noexcept {
+[[gnu::noinline]] std::size_t detail::WriteNumberTextReference(double value, char decimalSeparator, char* out) noexcept {
     char* p = out;
     if (value == 0.0) {
         *p++ = '0';
         return 1;
     }
-    if (!std::isfinite(value)) {  // outside the contract; written plainly rather than left undefined
-        const char* text = std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
-        const std::size_t length = std::strlen(text);
-        std::memcpy(out, text, length);
-        return length;
-    }
+    if (!std::isfinite(value)) return WriteNonFinite(value, out);
     if (std::signbit(value)) *p++ = '-';
     const Decimal decimal = ToDecimal(std::fabs(value));
     const int e = decimal.exponent;
@@ -348,6 +354,64 @@ std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noex
         }
     }
     return static_cast<std::size_t>(p - out);
+}
+
+// The plain algorithm's steps, with integers where they give the same: an
+// exact product in place of the extended multiplication by 10^0..10^22 (the
+// values from about 10^-5 to 10^18), the division by ten, the rounding at the
+// 16th digit and the digits all in integers; the text laid out with stores of
+// fixed length.
+std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noexcept {
+    if (value == 0.0) {
+        *out = '0';
+        return 1;
+    }
+    if (!std::isfinite(value)) return WriteNonFinite(value, out);
+    const double magnitude = std::fabs(value);
+    int e = DecimalExponent(magnitude);
+    const int scale = 18 - e;
+    std::uint64_t eighteen = scale >= 0 && scale <= detail::kLargestExactProductScale
+                                 ? detail::ScaledToInteger(magnitude, scale)
+                                 : IntegerBits(RoundToInteger(ScaleByPowerOfTen(magnitude, scale)));
+    if (eighteen >= kTenTo18Integer) {
+        eighteen = detail::DivideByTenRounded(eighteen);
+        ++e;
+    }
+    std::uint64_t fifteen = detail::RoundToFifteenDigits(eighteen);
+    if (fifteen == kTenTo15) {  // the carry ran out of d1
+        fifteen = kTenTo14;
+        ++e;
+    }
+    char digitText[32];
+    const int count = detail::WriteFifteenDigits(fifteen, digitText);
+    const char* const digits = digitText + 1;  // followed by '0's
+
+    char text[48];
+    char* p = text;
+    *p = '-';
+    p += std::signbit(value) ? 1 : 0;
+    if (e > 15 || e < -3) {
+        p[0] = digits[0];
+        p[1] = decimalSeparator;
+        std::memcpy(p + 2, digits + 1, 16);
+        p += count > 1 ? count + 1 : 1;
+        *p++ = 'E';
+        p = WriteExponent(e - 1, p);
+    } else if (e <= 0) {
+        std::memcpy(p, "0.000", 5);
+        p[1] = decimalSeparator;
+        p += 2 - e;
+        std::memcpy(p, digits, 16);
+        p += count;
+    } else {
+        std::memcpy(p, digits, 16);  // the '0's after D fill the integer part out to e digits
+        p += e;
+        *p = decimalSeparator;
+        std::memcpy(p + 1, digits + e, 16);
+        p += count > e ? count - e + 1 : 0;
+    }
+    std::memcpy(out, text, kMaxNumberTextLength);
+    return static_cast<std::size_t>(p - text);
 }
 
 std::string FloatToStr(double value, char decimalSeparator) {

@@ -1,7 +1,10 @@
 // Fuzzes the reader: any bytes, under a separator taken from the first byte.
 //
 // Checked, each provable from the reading rules:
-//   - ReadNumberText agrees bit for bit with the reader without shortcuts.
+//   - ReadNumberText agrees bit for bit with the reader without shortcuts,
+//     and WriteNumberText byte for byte with the writer without shortcuts,
+//     on every value read and on the input's first eight bytes taken as a
+//     double.
 //   - ReadNumberText and StrToFloat agree: Ok <-> the same double,
 //     NotANumber <-> EConvertError quoting the whole text, Overflow <->
 //     EOverflow; nothing else is thrown.
@@ -29,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,6 +40,7 @@
 #include "dentaku/exceptions.h"
 #include "dentaku/number_text.h"
 #include "reading.h"
+#include "writing.h"
 
 namespace {
 
@@ -84,11 +89,20 @@ Syntax ParseSyntax(std::string_view t, char sep) {
     return s;
 }
 
-void CheckWritten(double value, char sep) {
-    char out[kMaxNumberTextLength];
+// The writer's shortcuts give what the plain algorithm gives.
+std::string_view WriteBothWays(double value, char sep, char (&out)[kMaxNumberTextLength]) {
     const std::size_t length = WriteNumberText(value, sep, out);
     Check(length <= kMaxNumberTextLength, "written text too long");
+    char plain[kMaxNumberTextLength];
+    const std::size_t plainLength = detail::WriteNumberTextReference(value, sep, plain);
     const std::string_view text(out, length);
+    Check(text == std::string_view(plain, plainLength), "shortcut and plain writing differ", text);
+    return text;
+}
+
+void CheckWritten(double value, char sep) {
+    char out[kMaxNumberTextLength];
+    const std::string_view text = WriteBothWays(value, sep, out);
     Check(FloatToStr(value, sep) == text, "FloatToStr differs from WriteNumberText", text);
     Check(fuzz::IsWrittenForm(text, sep), "not in the writer's form", text);
     Check((text.front() == '-') == (value < 0), "sign of the written text", text);
@@ -125,6 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sep = (data[0] & 1) != 0 ? ',' : '.';
     }
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (text.size() >= 8) {
+        std::uint64_t bits;
+        std::memcpy(&bits, text.data(), 8);
+        char out[kMaxNumberTextLength];
+        if (std::isfinite(std::bit_cast<double>(bits))) WriteBothWays(std::bit_cast<double>(bits), sep, out);
+    }
 
     const ReadResult result = ReadNumberText(text, sep);
     // The reader's shortcuts give bit for bit what the plain algorithm does.
