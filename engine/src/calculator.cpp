@@ -4,6 +4,7 @@
 
 #include "dentaku/exceptions.h"
 #include "dentaku/number_text.h"
+#include "extended.h"
 
 namespace dentaku {
 namespace {
@@ -11,22 +12,24 @@ namespace {
 // Each operation forms its result in extended precision and rounds it to a
 // double; a result beyond the double range is an overflow, detected here
 // rather than by a processor trap.
-double ToDouble(long double result) {
-    const double rounded = static_cast<double>(result);
+using detail::Extended;
+
+double ToDouble(Extended result) {
+    const double rounded = result.ToDouble();
     if (std::isinf(rounded)) throw EOverflow(std::string(kOverflowMessage));
     return rounded;
 }
 
-double Sum(double v, double a) { return ToDouble(static_cast<long double>(v) + a); }
-double Difference(double a, double v) { return ToDouble(static_cast<long double>(a) - v); }
-double Product(double v, double a) { return ToDouble(static_cast<long double>(v) * a); }
+double Sum(double v, double a) { return ToDouble(Extended::FromDouble(v) + Extended::FromDouble(a)); }
+double Difference(double a, double v) { return ToDouble(Extended::FromDouble(a) - Extended::FromDouble(v)); }
+double Product(double v, double a) { return ToDouble(Extended::FromDouble(v) * Extended::FromDouble(a)); }
 
 double Quotient(double a, double v) {
     if (v == 0.0) {
         if (a == 0.0) throw EInvalidOp(std::string(kInvalidOpMessage));
         throw EZeroDivide(std::string(kZeroDivideMessage));
     }
-    return ToDouble(static_cast<long double>(a) / v);
+    return ToDouble(Extended::FromDouble(a) / Extended::FromDouble(v));
 }
 
 constexpr double CodeOf(Button button) { return static_cast<double>(static_cast<int>(button)); }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "dentaku/exceptions.h"
 #include "decimal_digits.h"
@@ -17,6 +16,7 @@
 namespace dentaku {
 namespace {
 
+using detail::Extended;
 using detail::ScaleByPowerOfTen;
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -25,7 +25,6 @@ constexpr unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast
 
 constexpr ReadResult kNotANumber{ReadStatus::NotANumber, 0.0};
 constexpr int kExponentDigitsWhileBelow = 500;
-constexpr long double kExtendedMax = std::numeric_limits<long double>::max();
 
 const char* SkipDigits(const char* p, const char* end) {
     while (p != end && IsDigit(*p)) ++p;
@@ -49,25 +48,25 @@ const char* SkipDigits(const char* p, const char* end) {
 }
 
 // N scaled by 10^scale, negated where the text has a "-", rounded to a double.
-[[gnu::noinline]] ReadResult Finish(long double n, std::int64_t scale, bool negative) {
-    if (n != 0.0L) {
-        n = scale <= detail::kScaleToZero ? 0.0L : ScaleByPowerOfTen(n, static_cast<int>(scale));
-        if (n > kExtendedMax) return kNotANumber;
+[[gnu::noinline]] ReadResult Finish(Extended n, std::int64_t scale, bool negative) {
+    if (!n.IsZero()) {
+        n = scale <= detail::kScaleToZero ? Extended{} : ScaleByPowerOfTen(n, static_cast<int>(scale));
+        if (!n.IsFinite()) return kNotANumber;
     }
-    const double rounded = static_cast<double>(negative ? -n : n);
+    const double rounded = (negative ? -n : n).ToDouble();
     if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
     return {ReadStatus::Ok, rounded};
 }
 
 // N × 10 (rounded) + digit (rounded) for each digit. Returns false once N has
 // left the extended range.
-bool AccumulateDigits(const char* p, const char* end, long double& n) {
-    if (n == 0.0L)
+bool AccumulateDigits(const char* p, const char* end, Extended& n) {
+    if (n.IsZero())
         while (p != end && *p == '0') ++p;  // 0 × 10 + 0 stays exactly 0
     for (; p != end; ++p) {
-        n *= 10.0L;
-        n += static_cast<long double>(DigitValue(*p));
-        if (!(n <= kExtendedMax)) return false;
+        n *= tables::kPowersOfTenOnes[1];
+        n += Extended::FromInteger(DigitValue(*p));
+        if (!n.IsFinite()) return false;
     }
     return true;
 }
@@ -143,7 +142,7 @@ constexpr std::int64_t kDigitsAlwaysExact = 19;
     int exponent;
     if (p == integerDigits || !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
 
-    long double n = 0.0L;
+    Extended n;
     if (!AccumulateDigits(integerDigits, integerEnd, n) || !AccumulateDigits(fractionDigits, fractionEnd, n))
         return kNotANumber;
     return Finish(n, exponent - (fractionEnd - fractionDigits), negative);
@@ -177,7 +176,7 @@ ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept
         return detail::ReadNumberTextReference(text, decimalSeparator);
 
     const std::int64_t scale = exponent - (fractionEnd - fractionDigits);
-    if (scale <= -32 || scale >= 32) return Finish(static_cast<long double>(n), scale, negative);
+    if (scale <= -32 || scale >= 32) return Finish(Extended::FromInteger(n), scale, negative);
 
     // One factor of at most 10^31 keeps any N < 2^64 well inside the double
     // range. Exact products and most quotients are rounded in integers, as
@@ -188,7 +187,7 @@ ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept
     } else if (scale > 0 && scale < 20) {
         value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * kExactPowersOfTen[scale]);
     } else if (scale > 0 || scale < -27 || !detail::DivideByPowerOfTen(n, static_cast<int>(-scale), value)) {
-        return Finish(static_cast<long double>(n), scale, negative);
+        return Finish(Extended::FromInteger(n), scale, negative);
     }
     return {ReadStatus::Ok, negative ? -value : value};
 }
@@ -207,7 +206,7 @@ namespace {
 
 constexpr std::uint64_t kTenTo14 = 100000000000000ULL;
 constexpr std::uint64_t kTenTo15 = 1000000000000000ULL;
-constexpr long double kTenTo18 = 1e18L;
+constexpr Extended kTenTo18 = tables::kPowersOfTenOnes[18];
 constexpr std::uint64_t kTenTo18Integer = 1000000000000000000ULL;
 
 // Outside the contract; written plainly rather than left undefined.
@@ -243,25 +242,6 @@ int DecimalExponent(double magnitude) {
     return magnitude < tenToEstimateMinusOne ? estimate - 1 : estimate;
 }
 
-// Rounds 0 <= x < 2^64 to an integer, nearest with ties to even: below 2^63,
-// adding 2^63 leaves a unit in the last place of exactly 1.
-long double RoundToInteger(long double x) {
-    constexpr long double kTwoTo63 = 0x1p63L;
-    return x < kTwoTo63 ? (x + kTwoTo63) - kTwoTo63 : x;
-}
-
-// The integer value of 1 <= x < 2^64, an integer, read off its significand
-// (cheaper than a conversion, which changes the x87 rounding mode).
-std::uint64_t IntegerBits(long double x) {
-    std::uint64_t significand;
-    std::uint16_t exponent;
-    static_assert(sizeof(long double) >= 10);
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &x, sizeof bytes);
-    std::memcpy(&significand, bytes, 8);
-    std::memcpy(&exponent, bytes + 8, 2);
-    return significand >> (63 - ((exponent & 0x7fff) - 16383));
-}
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -270,13 +250,13 @@ constexpr char kDigitPairs[] =
 
 Decimal ToDecimal(double magnitude) {
     int exponent = DecimalExponent(magnitude);
-    long double scaled = RoundToInteger(ScaleByPowerOfTen(magnitude, 18 - exponent));
+    Extended scaled = ScaleByPowerOfTen(Extended::FromDouble(magnitude), 18 - exponent).RoundedToInteger();
     if (scaled >= kTenTo18) {
-        scaled = RoundToInteger(scaled / 10.0L);
+        scaled = (scaled / tables::kPowersOfTenOnes[1]).RoundedToInteger();
         ++exponent;
     }
     // 18 digits d1..d18; round at d16, half away from zero.
-    const std::uint64_t eighteen = IntegerBits(scaled);
+    const std::uint64_t eighteen = scaled.IntegerValue();
     std::uint64_t fifteen = eighteen / 1000 + ((eighteen / 100) % 10 >= 5 ? 1 : 0);
     if (fifteen == kTenTo15) {  // the carry ran out of d1
         fifteen = kTenTo14;
@@ -372,7 +352,7 @@ std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noex
     const int scale = 18 - e;
     std::uint64_t eighteen = scale >= 0 && scale <= detail::kLargestExactProductScale
                                  ? detail::ScaledToInteger(magnitude, scale)
-                                 : IntegerBits(RoundToInteger(ScaleByPowerOfTen(magnitude, scale)));
+                                 : ScaleByPowerOfTen(Extended::FromDouble(magnitude), scale).RoundedToInteger().IntegerValue();
     if (eighteen >= kTenTo18Integer) {
         eighteen = detail::DivideByTenRounded(eighteen);
         ++e;

@@ -1,6 +1,7 @@
 // Scaling by a power of ten, shared by the reader and the writer.
 #pragma once
 
+#include "extended.h"
 #include "powers_of_ten.h"
 
 namespace dentaku::detail {
@@ -12,9 +13,9 @@ inline constexpr int kScaleToZero = -5120;
 // divisions (scale < 0): by 10^(|scale| mod 32), then 10^(32 × ((|scale| / 32)
 // mod 16)) and 10^(512 × (|scale| / 512)) where those are not 10^0.
 // Valid for kScaleToZero < scale < 5120; at or below kScaleToZero gives +0.
-inline long double ScaleByPowerOfTen(long double x, int scale) {
+inline Extended ScaleByPowerOfTen(Extended x, int scale) {
     using namespace tables;
-    if (scale <= kScaleToZero) return 0.0L;
+    if (scale <= kScaleToZero) return {};
     const unsigned magnitude = scale < 0 ? 0u - static_cast<unsigned>(scale) : static_cast<unsigned>(scale);
     const unsigned ones = magnitude % 32, thirtyTwos = (magnitude / 32) % 16, fiveTwelves = magnitude / 512;
     if (scale < 0) {

@@ -2,9 +2,11 @@
 //
 // Checked, each provable from the reading rules:
 //   - ReadNumberText agrees bit for bit with the reader without shortcuts,
-//     and WriteNumberText byte for byte with the writer without shortcuts,
-//     on every value read and on the input's first eight bytes taken as a
-//     double.
+//     and with the engine built on the other extended type (software or
+//     x87), which also writes every value read to the same text.
+//   - WriteNumberText agrees byte for byte with the writer without
+//     shortcuts, on every value read and on the input's first eight bytes
+//     taken as a double.
 //   - ReadNumberText and StrToFloat agree: Ok <-> the same double,
 //     NotANumber <-> EConvertError quoting the whole text, Overflow <->
 //     EOverflow; nothing else is thrown.
@@ -39,6 +41,7 @@
 #include "checks.h"
 #include "dentaku/exceptions.h"
 #include "dentaku/number_text.h"
+#include "other_engine.h"
 #include "reading.h"
 #include "writing.h"
 
@@ -125,6 +128,9 @@ void CheckWritten(double value, char sep) {
     char again[kMaxNumberTextLength];
     const std::size_t againLength = WriteNumberText(back.value, sep, again);
     Check(std::string_view(again, againLength) == text, "written text not stable", text);
+    const std::size_t otherLength = WriteWithOtherEngine(value, sep, again);
+    Check(std::string_view(again, otherLength) == text, "the engines on the two extended types write differently",
+          text);
 }
 
 } // namespace
@@ -153,6 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(result.status != ReadStatus::Ok ||
               std::bit_cast<std::uint64_t>(plain.value) == std::bit_cast<std::uint64_t>(result.value),
           "shortcut and plain reading differ in value", text);
+    // The engine on the other extended type reads it to the same bits.
+    const OtherEngineRead other = ReadWithOtherEngine(text, sep);
+    Check(other.status == static_cast<int>(result.status) &&
+              (result.status != ReadStatus::Ok ||
+               std::bit_cast<std::uint64_t>(other.value) == std::bit_cast<std::uint64_t>(result.value)),
+          "the engines on the two extended types read differently", text);
     try {
         const double value = StrToFloat(text, sep);
         Check(result.status == ReadStatus::Ok, "StrToFloat read what ReadNumberText did not", text);

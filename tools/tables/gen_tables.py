@@ -37,9 +37,14 @@ def round_to_extended(value):
     return significand, shift
 
 
+EXPONENT_BIAS = 16383
+
+
 def extended_literal(power):
+    """The extended value nearest 10^power as its fields: biased exponent, significand."""
     significand, exponent = round_to_extended(10 ** power)
-    return f"0x{significand:016X}p{exponent:+d}L"
+    biased = exponent + SIGNIFICAND_BITS - 1 + EXPONENT_BIAS
+    return f"Extended::FromBits(0x{biased:04X}, 0x{significand:016X})"
 
 
 def smallest_double_at_least(exact):
@@ -67,18 +72,24 @@ def generate():
         "",
         "#include <limits>",
         "",
+        '#include "extended.h"',
+        "",
         "namespace dentaku::tables {",
+        "",
+        "using detail::Extended;",
         "",
         "// Each entry is the exact power of ten rounded to the nearest extended value",
         "// (ties to even); 10^0..10^27 are exact. A scaling by 10^n multiplies (or",
         "// divides) by kPowersOfTenOnes[|n| % 32], then kPowersOfTenThirtyTwos[(|n| / 32) % 16]",
         "// and kPowersOfTenFiveTwelves[|n| / 512], skipping index 0 of the last two.",
-        "inline constexpr long double kPowersOfTenOnes[32] = {",
+        "// Not inline: an engine built on each extended type may be linked into one",
+        "// program, and each must keep its own tables.",
+        "constexpr Extended kPowersOfTenOnes[32] = {",
     ]
     lines += [f"    {extended_literal(n)},  // 1e{n}" for n in range(32)]
-    lines += ["};", "", "inline constexpr long double kPowersOfTenThirtyTwos[16] = {"]
+    lines += ["};", "", "constexpr Extended kPowersOfTenThirtyTwos[16] = {"]
     lines += [f"    {extended_literal(32 * i)},  // 1e{32 * i}" for i in range(16)]
-    lines += ["};", "", "inline constexpr long double kPowersOfTenFiveTwelves[10] = {"]
+    lines += ["};", "", "constexpr Extended kPowersOfTenFiveTwelves[10] = {"]
     lines += [f"    {extended_literal(512 * i)},  // 1e{512 * i}" for i in range(10)]
     lines += [
         "};",

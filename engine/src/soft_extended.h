@@ -1,0 +1,342 @@
+// The 80-bit extended format in integer arithmetic: a sign, a 15-bit biased
+// exponent and a 64-bit significand with an explicit integer bit, exactly as
+// the x87 stores it. Every operation rounds once to 64 significant bits,
+// nearest with ties to even, over the format's own exponent range: results
+// below it become extended subnormals, results beyond it infinities.
+//
+//   value = (-1)^sign × significand × 2^(exponent - 16383 - 63)   exponent 1..32766
+//         = (-1)^sign × significand × 2^(1 - 16383 - 63)          exponent 0 (subnormal, zero)
+//   exponent 32767: infinity (significand 2^63) or not a number
+//
+// Written by hand because no library offers this format without the x87 or
+// the floating-point environment; no long double, no endianness assumed.
+#pragma once
+
+#include <bit>
+#include <compare>
+#include <cstdint>
+#include <utility>
+
+namespace dentaku::detail {
+
+class SoftExtended {
+public:
+    constexpr SoftExtended() = default;  // +0
+
+    // The format's fields: sign in bit 15 of signExponent, the biased exponent below it.
+    static constexpr SoftExtended FromBits(std::uint16_t signExponent, std::uint64_t significand) {
+        SoftExtended x;
+        x.signExponent_ = signExponent;
+        x.significand_ = significand;
+        return x;
+    }
+    constexpr std::uint16_t SignExponent() const { return signExponent_; }
+    constexpr std::uint64_t Significand() const { return significand_; }
+
+    // Exact: every integer below 2^64 and every double has a representation.
+    static constexpr SoftExtended FromInteger(std::uint64_t n) {
+        if (n == 0) return {};
+        const int leadingZeros = std::countl_zero(n);
+        return FromBits(static_cast<std::uint16_t>(kBias + 63 - leadingZeros), n << leadingZeros);
+    }
+    static constexpr SoftExtended FromDouble(double d) {
+        const auto bits = std::bit_cast<std::uint64_t>(d);
+        const auto sign = static_cast<std::uint16_t>((bits >> 63) << 15);
+        const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+        const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+        if (biased == 0x7ff) {  // infinity, or a not-a-number with its payload kept, made quiet
+            const std::uint64_t quiet = fraction == 0 ? 0 : kQuietBit;
+            return FromBits(sign | kMaxExponent, kIntegerBit | quiet | (fraction << 11));
+        }
+        if (biased == 0) {
+            if (fraction == 0) return FromBits(sign, 0);
+            const int leadingZeros = std::countl_zero(fraction);  // 12 or more
+            // fraction × 2^-1074, its top bit moved to bit 63
+            return FromBits(static_cast<std::uint16_t>(sign | (kBias + 63 - 1074 - leadingZeros)),
+                            fraction << leadingZeros);
+        }
+        return FromBits(static_cast<std::uint16_t>(sign | (biased - 1023 + kBias)),
+                        (kIntegerBit | (fraction << 11)));
+    }
+
+    // Rounded once to a double, nearest with ties to even, to a subnormal or
+    // zero below the double range and to infinity beyond it.
+    constexpr double ToDouble() const {
+        const std::uint64_t sign = static_cast<std::uint64_t>(signExponent_ >> 15) << 63;
+        const int exponent = signExponent_ & kMaxExponent;
+        if (exponent == kMaxExponent) {
+            const std::uint64_t fraction = (significand_ << 1) >> 12;  // a NaN keeps its top payload
+            return std::bit_cast<double>(sign | (std::uint64_t{0x7ff} << 52) | fraction |
+                                         (fraction != 0 ? std::uint64_t{1} << 51 : 0));
+        }
+        if (significand_ == 0) return std::bit_cast<double>(sign);
+        // The double's biased exponent if the significand were normalized.
+        const int doubleExponent = EffectiveExponent() - kBias + 1023;
+        if (doubleExponent >= 0x7ff) return std::bit_cast<double>(sign | (std::uint64_t{0x7ff} << 52));
+        // Bits to drop below the double's 53; more below its subnormals.
+        const int dropped = doubleExponent >= 1 ? 11 : 11 + 1 - doubleExponent;
+        const std::uint64_t exponentField = doubleExponent >= 1 ? static_cast<std::uint64_t>(doubleExponent - 1) << 52 : 0;
+        if (dropped >= 128) return std::bit_cast<double>(sign);
+        // Bits shifted out of the 128 would only matter where the rest is
+        // exactly a half, and beyond a shift of 64 the rest is below one.
+        const Uint128 wide = (static_cast<Uint128>(significand_) << 64) >> dropped;
+        auto kept = static_cast<std::uint64_t>(wide >> 64);
+        const auto rest = static_cast<std::uint64_t>(wide);
+        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
+        // A normal's integer bit adds one to the exponent field; a carry out
+        // of the significand or of a subnormal moves on into it by itself.
+        return std::bit_cast<double>(sign | (exponentField + kept));
+    }
+
+    constexpr bool IsZero() const { return (signExponent_ & kMaxExponent) == 0 && significand_ == 0; }
+    constexpr bool IsFinite() const { return (signExponent_ & kMaxExponent) != kMaxExponent; }
+    constexpr bool IsNegative() const { return (signExponent_ >> 15) != 0; }
+
+    // The value of an integral 1 <= x < 2^64.
+    constexpr std::uint64_t IntegerValue() const {
+        return significand_ >> (63 - ((signExponent_ & kMaxExponent) - kBias));
+    }
+
+    // The nearest integer, ties to even, of a value x >= 0.
+    constexpr SoftExtended RoundedToInteger() const {
+        const int exponent = signExponent_ & kMaxExponent;
+        if (exponent >= kBias + 63) return *this;  // no bits below the units
+        if (exponent < kBias - 1) return {};       // below one half
+        const int fractionBits = kBias + 63 - exponent;  // 1..64
+        const Uint128 wide = (static_cast<Uint128>(significand_) << 64) >> fractionBits;
+        auto integer = static_cast<std::uint64_t>(wide >> 64);
+        const auto rest = static_cast<std::uint64_t>(wide);
+        if (rest > kHalf || (rest == kHalf && (integer & 1) != 0)) ++integer;  // at most 2^63: no carry out
+        return FromInteger(integer);
+    }
+
+    constexpr SoftExtended operator-() const {
+        return FromBits(static_cast<std::uint16_t>(signExponent_ ^ kSignBit), significand_);
+    }
+
+    friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, b.IsNegative()); }
+    friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, !b.IsNegative()); }
+    friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) { return Multiply(a, b); }
+    friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) { return Divide(a, b); }
+    SoftExtended& operator+=(SoftExtended b) { return *this = *this + b; }
+    SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
+    SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
+    SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
+
+    friend constexpr bool operator==(SoftExtended a, SoftExtended b) {
+        return !a.IsNaN() && !b.IsNaN() && a.OrderKey() == b.OrderKey();
+    }
+    friend constexpr std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
+        if (a.IsNaN() || b.IsNaN()) return std::partial_ordering::unordered;
+        return a.OrderKey() <=> b.OrderKey();
+    }
+
+private:
+    __extension__ typedef unsigned __int128 Uint128;
+    __extension__ typedef __int128 Int128;
+
+    static constexpr int kBias = 16383;
+    static constexpr std::uint16_t kMaxExponent = 0x7fff;
+    static constexpr std::uint16_t kSignBit = 0x8000;
+    static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+
+    constexpr bool IsNaN() const { return !IsFinite() && (significand_ << 1) != 0; }
+    // A subnormal has the exponent of the smallest normal, without the integer bit.
+    constexpr int EffectiveExponent() const {
+        const int exponent = signExponent_ & kMaxExponent;
+        return exponent == 0 ? 1 : exponent;
+    }
+    // Orders values as numbers: for the format's own encodings the magnitude
+    // grows with (exponent, significand); both zeros map to 0.
+    constexpr Int128 OrderKey() const {
+        const auto magnitude =
+            static_cast<Int128>((static_cast<Uint128>(signExponent_ & kMaxExponent) << 64) | significand_);
+        return IsNegative() ? -magnitude : magnitude;
+    }
+
+    static constexpr SoftExtended Infinity(std::uint16_t sign) { return FromBits(sign | kMaxExponent, kIntegerBit); }
+    // What the x87 gives for an invalid operation with the exception masked.
+    static constexpr SoftExtended DefaultNaN() { return FromBits(kSignBit | kMaxExponent, kIntegerBit | kQuietBit); }
+    // A not-a-number operand passes through, made quiet; of two, the larger significand.
+    static constexpr SoftExtended PropagateNaN(SoftExtended a, SoftExtended b) {
+        const SoftExtended chosen =
+            !a.IsNaN() ? b : !b.IsNaN() ? a : ((a.significand_ | kQuietBit) >= (b.significand_ | kQuietBit) ? a : b);
+        return FromBits(chosen.signExponent_, chosen.significand_ | kQuietBit);
+    }
+
+    // The one rounding of every operation. The exact result is
+    // significand × 2^(exponent - 16383 - 127), significand not 0; a bit lost
+    // below significand's last bit must have been ORed into that bit.
+    static constexpr SoftExtended RoundAndPack(std::uint16_t sign, int exponent, Uint128 significand) {
+        const int leadingZeros = CountLeadingZeros(significand);
+        significand <<= leadingZeros;
+        exponent -= leadingZeros;
+        if (exponent < 1) {  // below the normal range: shift onto the subnormals' grid
+            const int shift = 1 - exponent;
+            const bool lost = shift >= 128 ? true : (significand << (128 - shift)) != 0;
+            significand = (shift >= 128 ? 0 : significand >> shift) | (lost ? 1 : 0);
+            exponent = 0;
+        }
+        auto kept = static_cast<std::uint64_t>(significand >> 64);
+        const auto rest = static_cast<std::uint64_t>(significand);
+        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) {
+            if (++kept == 0) {  // carried out: 2^64 is 2^63 one exponent up
+                kept = kIntegerBit;
+                ++exponent;
+            }
+        }
+        if (exponent == 0 && (kept & kIntegerBit) != 0) exponent = 1;  // a subnormal rounded up to normal
+        if (exponent >= kMaxExponent) return Infinity(sign);
+        return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
+    }
+
+    // RoundAndPack for a normalized significand (top bit set) and a result
+    // that stays normal before rounding: exponent 1..32766.
+    static constexpr SoftExtended RoundNormal(std::uint16_t sign, int exponent, Uint128 significand) {
+        auto kept = static_cast<std::uint64_t>(significand >> 64);
+        const auto rest = static_cast<std::uint64_t>(significand);
+        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) {
+            if (++kept == 0) {
+                kept = kIntegerBit;
+                if (++exponent == kMaxExponent) return Infinity(sign);
+            }
+        }
+        return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
+    }
+
+    static constexpr int CountLeadingZeros(Uint128 x) {
+        const auto high = static_cast<std::uint64_t>(x >> 64);
+        return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
+    }
+
+    // a + b with b's sign taken as negativeB (so that a - b is a + (-b)).
+    static constexpr SoftExtended Add(SoftExtended a, SoftExtended b, bool negativeB) {
+        const auto signA = static_cast<std::uint16_t>(a.signExponent_ & kSignBit);
+        const std::uint16_t signB = negativeB ? kSignBit : 0;
+        if (signA == signB && IsNormal(a) && IsNormal(b)) return AddNormalMagnitudes(signA, a, b);
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (!a.IsFinite() || !b.IsFinite()) {
+            if (a.IsFinite()) return Infinity(signB);
+            if (b.IsFinite() || signA == signB) return a;
+            return DefaultNaN();  // infinity minus infinity
+        }
+        if (b.significand_ == 0) {
+            if (a.significand_ != 0) return a;
+            return FromBits(signA & signB, 0);  // -0 only for -0 + -0
+        }
+        if (a.significand_ == 0) return FromBits(static_cast<std::uint16_t>(signB | (b.signExponent_ & kMaxExponent)), b.significand_);
+
+        int exponentA = a.EffectiveExponent(), exponentB = b.EffectiveExponent();
+        std::uint16_t signLarger = signA, signSmaller = signB;
+        std::uint64_t larger = a.significand_, smaller = b.significand_;
+        if (exponentA < exponentB) {
+            std::swap(exponentA, exponentB);
+            std::swap(signLarger, signSmaller);
+            std::swap(larger, smaller);
+        }
+        // One bit of headroom for a carry; 63 bits below the significand keep
+        // a shifted operand exact up to a distance of 63, and where it is
+        // farther, at most one bit of cancellation brings its sticky bit no
+        // nearer the rounding than 60 bits.
+        const Uint128 wideLarger = static_cast<Uint128>(larger) << 63;
+        const int distance = exponentA - exponentB;
+        Uint128 wideSmaller = static_cast<Uint128>(smaller) << 63;
+        if (distance >= 128) {
+            wideSmaller = 1;
+        } else if (distance > 0) {
+            const bool lost = (wideSmaller << (128 - distance)) != 0;
+            wideSmaller = (wideSmaller >> distance) | (lost ? 1 : 0);
+        }
+        const int exponent = exponentA + 1;  // wideLarger's bit 126 has weight 2^(exponentA - 16383)
+        if (signLarger == signSmaller) return RoundAndPack(signLarger, exponent, wideLarger + wideSmaller);
+        if (wideLarger == wideSmaller) return {};  // exact cancellation is +0
+        if (wideLarger > wideSmaller) return RoundAndPack(signLarger, exponent, wideLarger - wideSmaller);
+        return RoundAndPack(signSmaller, exponent, wideSmaller - wideLarger);
+    }
+
+    static constexpr bool IsNormal(SoftExtended x) {
+        return static_cast<unsigned>((x.signExponent_ & kMaxExponent) - 1) < kMaxExponent - 1u;
+    }
+
+    // The common case of a sum: two normal operands of one sign. Up to 63
+    // exponents apart the sum is exact in 128 bits with a bit to spare, so
+    // only its top bit needs finding; 65 or more apart the smaller is below
+    // a quarter of the larger's last unit and the sum rounds to the larger.
+    static constexpr SoftExtended AddNormalMagnitudes(std::uint16_t sign, SoftExtended a, SoftExtended b) {
+        if ((a.signExponent_ & kMaxExponent) < (b.signExponent_ & kMaxExponent)) std::swap(a, b);
+        const int exponent = a.signExponent_ & kMaxExponent;
+        const int distance = exponent - (b.signExponent_ & kMaxExponent);
+        if (distance >= 65) return FromBits(static_cast<std::uint16_t>(sign | exponent), a.significand_);
+        if (distance == 64) return RoundAndPack(sign, exponent + 1,
+                                                (static_cast<Uint128>(a.significand_) << 63) +
+                                                    ((static_cast<Uint128>(b.significand_) << 63) >> 64 |
+                                                     ((b.significand_ & 1) != 0 ? 1 : 0)));
+        Uint128 sum = (static_cast<Uint128>(a.significand_) << 63) + ((static_cast<Uint128>(b.significand_) << 63) >> distance);
+        const int carry = static_cast<int>(sum >> 127);  // the top bit is at 127 or 126
+        sum <<= 1 - carry;
+        if (exponent + carry >= kMaxExponent) return Infinity(sign);
+        return RoundNormal(sign, exponent + carry, sum);
+    }
+
+    static constexpr SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+        const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.signExponent_) & kSignBit);
+        const int exponentA = a.signExponent_ & kMaxExponent, exponentB = b.signExponent_ & kMaxExponent;
+        // The common case, two normal operands and a normal product: the
+        // product of two significands in [2^63, 2^64) has its top bit at 127
+        // or 126, so normalizing is a shift by 0 or 1.
+        const int exponent = exponentA + exponentB - kBias + 1;  // of the product, as RoundAndPack takes it
+        const auto isNormal = [](int e) { return static_cast<unsigned>(e - 1) < kMaxExponent - 1u; };
+        if (isNormal(exponentA) && isNormal(exponentB) && exponent > 1 && exponent < kMaxExponent) {
+            Uint128 product = static_cast<Uint128>(a.significand_) * b.significand_;
+            const int shift = static_cast<int>(~static_cast<std::uint64_t>(product >> 127) & 1);
+            product <<= shift;
+            return RoundNormal(sign, exponent - shift, product);
+        }
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (!a.IsFinite() || !b.IsFinite()) {
+            if (a.significand_ == 0 || b.significand_ == 0) return DefaultNaN();  // zero times infinity
+            return Infinity(sign);
+        }
+        if (a.significand_ == 0 || b.significand_ == 0) return FromBits(sign, 0);
+        const Uint128 product = static_cast<Uint128>(a.significand_) * b.significand_;
+        // product × 2^(eA + eB - 2 × 16383 - 126)
+        return RoundAndPack(sign, a.EffectiveExponent() + b.EffectiveExponent() - kBias + 1, product);
+    }
+
+    static constexpr SoftExtended Divide(SoftExtended a, SoftExtended b) {
+        const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.signExponent_) & kSignBit);
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (!a.IsFinite()) return b.IsFinite() ? Infinity(sign) : DefaultNaN();
+        if (!b.IsFinite()) return FromBits(sign, 0);
+        if (b.significand_ == 0) return a.significand_ == 0 ? DefaultNaN() : Infinity(sign);
+        if (a.significand_ == 0) return FromBits(sign, 0);
+
+        // Both significands normalized to [2^63, 2^64), subnormals included.
+        const int shiftA = std::countl_zero(a.significand_), shiftB = std::countl_zero(b.significand_);
+        const std::uint64_t dividend = a.significand_ << shiftA, divisor = b.significand_ << shiftB;
+        const int exponentDifference = (a.EffectiveExponent() - shiftA) - (b.EffectiveExponent() - shiftB);
+        // The quotient of 2^64 × dividend / divisor has 65 bits, or 64 when
+        // dividend < divisor; then one more bit is taken from the remainder,
+        // so that a rounding bit lies below the 64 kept. The last bit says
+        // whether anything remains.
+        const Uint128 numerator = static_cast<Uint128>(dividend) << 64;
+        Uint128 quotient = numerator / divisor;
+        Uint128 remainder = numerator % divisor;
+        int exponent = exponentDifference + kBias + 127 - 64;  // quotient × 2^(exponent - 16383 - 127)
+        if (dividend < divisor) {
+            remainder <<= 1;
+            const bool bit = remainder >= divisor;
+            quotient = (quotient << 1) | (bit ? 1 : 0);
+            if (bit) remainder -= divisor;
+            --exponent;
+        }
+        return RoundAndPack(sign, exponent - 1, (quotient << 1) | (remainder != 0 ? 1 : 0));
+    }
+
+    std::uint64_t significand_ = 0;
+    std::uint16_t signExponent_ = 0;
+};
+
+} // namespace dentaku::detail
