@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_order.h"
 #include "dentaku/exceptions.h"
 #include "decimal_digits.h"
 #include "extended_rounding.h"
@@ -31,6 +32,18 @@ const char* SkipDigits(const char* p, const char* end) {
     return p;
 }
 
+// p moved past every copy of one byte, sixteen at a time where it can; the
+// usual none or one cost a compare or two.
+[[gnu::always_inline]] inline const char* SkipRepeated(const char* p, const char* end, char byte) {
+    if (p == end || *p != byte) return p;
+    if (++p == end || *p != byte) return p;
+    const std::uint64_t word = 0x0101010101010101ULL * static_cast<unsigned char>(byte);
+    while (end - p >= 16 && ((detail::LoadLittleEndian64(p) ^ word) | (detail::LoadLittleEndian64(p + 8) ^ word)) == 0)
+        p += 16;
+    while (p != end && *p == byte) ++p;
+    return p;
+}
+
 // What follows the mantissa: an optional exponent, then blanks, then the end.
 [[gnu::always_inline]] inline bool ParseExponentToEnd(const char* p, const char* end, int& exponent) {
     exponent = 0;
@@ -43,8 +56,7 @@ const char* SkipDigits(const char* p, const char* end) {
             exponent = exponent * 10 + static_cast<int>(DigitValue(*p));
         if (negative) exponent = -exponent;
     }
-    while (p != end && *p == ' ') ++p;
-    return p == end;
+    return SkipRepeated(p, end, ' ') == end;
 }
 
 // N scaled by 10^scale, negated where the text has a "-", rounded to a double.
@@ -77,10 +89,20 @@ constexpr std::uint64_t kExactPowersOfTen[20] = {
     100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
     1000000000000000000ULL, 10000000000000000000ULL};
 
-// Eight bytes, read as a little-endian word: are they all digits?
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Eight bytes: are they all digits? Each high nibble 3, and adding 6 to each
+// low nibble carries nowhere.
 constexpr bool AreEightDigits(std::uint64_t bytes) {
     return ((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
            0x3333333333333333;
+}
+
+// The top bit of each of eight bytes that is not a digit.
+constexpr std::uint64_t NonDigitBytes(std::uint64_t bytes) {
+    const std::uint64_t atLeastZero = (bytes | kHighBits) - 0x3030303030303030;  // top bit: low 7 bits >= '0'
+    const std::uint64_t aboveNine = (bytes & ~kHighBits) + 0x4646464646464646;  // top bit: low 7 bits > '9'
+    return (bytes | ~atLeastZero | aboveNine) & kHighBits;
 }
 
 // The value of eight digit bytes, the first the most significant.
@@ -91,16 +113,52 @@ constexpr std::uint64_t EightDigitsValue(std::uint64_t bytes) {
             (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
 }
 
+// Any mantissa of up to 19 significant digits is below 10^19 < 2^64, so every
+// accumulation step is exact in the extended format.
+constexpr std::int64_t kDigitsAlwaysExact = 19;
+
+// Up to `left` more digits into n, exactly; p moves past them.
+void TakeExactDigits(const char*& p, const char* end, std::uint64_t& n, int& left) {
+    while (left >= 8 && end - p >= 8) {
+        n = n * 100000000 + EightDigitsValue(detail::LoadLittleEndian64(p));
+        p += 8;
+        left -= 8;
+    }
+    for (; left > 0 && p != end; ++p, --left) n = n * 10 + DigitValue(*p);
+}
+
+// The rest of a run of digits that has reached 24, found sixteen
+// bytes at a time; n becomes the value of its last 19 digits. That is all the
+// caller keeps: a mantissa of at most kDigitsAlwaysExact significant digits
+// has nothing but zeros before them, in this run and before it.
+[[gnu::noinline]] const char* AccumulateLongRun(const char* p, const char* end, std::uint64_t& n) {
+    while (end - p >= 16 && AreEightDigits(detail::LoadLittleEndian64(p)) && AreEightDigits(detail::LoadLittleEndian64(p + 8)))
+        p += 16;
+    while (p != end && IsDigit(*p)) ++p;
+    const char* last = p - kDigitsAlwaysExact;
+    n = 0;
+    int left = static_cast<int>(kDigitsAlwaysExact);
+    TakeExactDigits(last, p, n, left);
+    return p;
+}
+
 // Takes digits into n, wrapping modulo 2^64; returns the end of the digits.
 // The caller keeps n only where it has at most kDigitsAlwaysExact
-// significant digits.
+// significant digits. A run that reaches 24 digits is finished by
+// AccumulateLongRun where kLongRuns is set; otherwise it gives nullptr, so
+// that the common path carries no call.
+template <bool kLongRuns>
 [[gnu::always_inline]] inline const char* AccumulateWrapping(const char* p, const char* end, std::uint64_t& n) {
+    const char* const start = p;
     while (end - p >= 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, p, 8);
+        const std::uint64_t bytes = detail::LoadLittleEndian64(p);
         if (!AreEightDigits(bytes)) break;
         n = n * 100000000 + EightDigitsValue(bytes);
         p += 8;
+        if (p - start == 24) {
+            if constexpr (kLongRuns) return AccumulateLongRun(p, end, n);
+            return nullptr;
+        }
     }
     for (; p != end; ++p) {
         const unsigned digit = DigitValue(*p);
@@ -110,17 +168,29 @@ constexpr std::uint64_t EightDigitsValue(std::uint64_t bytes) {
     return p;
 }
 
-// Any mantissa of up to 19 significant digits is below 10^19 < 2^64, so every
-// accumulation step is exact in the extended format.
-constexpr std::int64_t kDigitsAlwaysExact = 19;
-
 // Digits from the first nonzero one on, over both parts of the mantissa.
 [[gnu::noinline]] std::int64_t SignificantDigits(const char* integer, const char* integerEnd, const char* fraction,
                                                  const char* fractionEnd) {
-    while (integer != integerEnd && *integer == '0') ++integer;
+    integer = SkipRepeated(integer, integerEnd, '0');
     if (integer != integerEnd) return (integerEnd - integer) + (fractionEnd - fraction);
-    while (fraction != fractionEnd && *fraction == '0') ++fraction;
-    return fractionEnd - fraction;
+    return fractionEnd - SkipRepeated(fraction, fractionEnd, '0');
+}
+
+// A mantissa of more than kDigitsAlwaysExact significant digits, its digits
+// already checked. Up to the last of those digits every step of the plain
+// accumulation is exact, so they are taken in an integer; the rest go digit
+// by digit in extended, as in the plain algorithm.
+[[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
+                                              const char* fractionEnd, std::int64_t scale, bool negative) {
+    integer = SkipRepeated(integer, integerEnd, '0');
+    if (integer == integerEnd) fraction = SkipRepeated(fraction, fractionEnd, '0');
+    std::uint64_t exact = 0;
+    int left = static_cast<int>(kDigitsAlwaysExact);
+    TakeExactDigits(integer, integerEnd, exact, left);
+    TakeExactDigits(fraction, fractionEnd, exact, left);
+    Extended n = Extended::FromInteger(exact);
+    if (!AccumulateDigits(integer, integerEnd, n) || !AccumulateDigits(fraction, fractionEnd, n)) return kNotANumber;
+    return Finish(n, scale, negative);
 }
 
 } // namespace
@@ -148,24 +218,32 @@ constexpr std::int64_t kDigitsAlwaysExact = 19;
     return Finish(n, exponent - (fractionEnd - fractionDigits), negative);
 }
 
+namespace {
+
+ReadResult ReadLongRuns(std::string_view text, char decimalSeparator);
+
 // The common case, a mantissa below 2^64 scaled by one factor, without the
 // extended format where it would change nothing: every accumulation step is
-// exact, so it is done in an integer. Longer mantissas go to the reference,
-// bit for bit the same algorithm.
-ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
+// exact, so it is done in an integer. Longer mantissas take their first 19
+// significant digits so and the rest as the plain algorithm does. Texts with
+// a run of 24 digits or more start again with kLongRuns set.
+template <bool kLongRuns>
+ReadResult ReadText(std::string_view text, char decimalSeparator) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    while (p != end && *p == ' ') ++p;
+    p = SkipRepeated(p, end, ' ');
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
     std::uint64_t n = 0;
     const char* const integerDigits = p;
-    const char* const integerEnd = p = AccumulateWrapping(p, end, n);
+    const char* const integerEnd = p = AccumulateWrapping<kLongRuns>(p, end, n);
+    if (!kLongRuns && p == nullptr) return ReadLongRuns(text, decimalSeparator);
     const char* fractionDigits = p;
     if (p != end && *p == decimalSeparator) {
         fractionDigits = ++p;
-        p = AccumulateWrapping(p, end, n);
+        p = AccumulateWrapping<kLongRuns>(p, end, n);
+        if (!kLongRuns && p == nullptr) return ReadLongRuns(text, decimalSeparator);
     }
     const char* const fractionEnd = p;
     if (p == integerDigits) return kNotANumber;
@@ -173,7 +251,8 @@ ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept
     if (p != end && !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
     if ((integerEnd - integerDigits) + (fractionEnd - fractionDigits) > kDigitsAlwaysExact &&
         SignificantDigits(integerDigits, integerEnd, fractionDigits, fractionEnd) > kDigitsAlwaysExact)
-        return detail::ReadNumberTextReference(text, decimalSeparator);
+        return ReadLongMantissa(integerDigits, integerEnd, fractionDigits, fractionEnd,
+                                exponent - (fractionEnd - fractionDigits), negative);
 
     const std::int64_t scale = exponent - (fractionEnd - fractionDigits);
     if (scale <= -32 || scale >= 32) return Finish(Extended::FromInteger(n), scale, negative);
@@ -190,6 +269,16 @@ ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept
         return Finish(Extended::FromInteger(n), scale, negative);
     }
     return {ReadStatus::Ok, negative ? -value : value};
+}
+
+[[gnu::noinline]] ReadResult ReadLongRuns(std::string_view text, char decimalSeparator) {
+    return ReadText<true>(text, decimalSeparator);
+}
+
+} // namespace
+
+ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
+    return ReadText<false>(text, decimalSeparator);
 }
 
 double StrToFloat(std::string_view text, char decimalSeparator) {
