@@ -89,8 +89,6 @@ constexpr std::uint64_t kExactPowersOfTen[20] = {
     100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
     1000000000000000000ULL, 10000000000000000000ULL};
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
 // Eight bytes: are they all digits? Each high nibble 3, and adding 6 to each
 // low nibble carries nowhere.
 constexpr bool AreEightDigits(std::uint64_t bytes) {
@@ -98,33 +96,41 @@ constexpr bool AreEightDigits(std::uint64_t bytes) {
            0x3333333333333333;
 }
 
-// The top bit of each of eight bytes that is not a digit.
-constexpr std::uint64_t NonDigitBytes(std::uint64_t bytes) {
-    const std::uint64_t atLeastZero = (bytes | kHighBits) - 0x3030303030303030;  // top bit: low 7 bits >= '0'
-    const std::uint64_t aboveNine = (bytes & ~kHighBits) + 0x4646464646464646;  // top bit: low 7 bits > '9'
-    return (bytes | ~atLeastZero | aboveNine) & kHighBits;
-}
-
-// The value of eight digit bytes, the first the most significant.
-constexpr std::uint64_t EightDigitsValue(std::uint64_t bytes) {
-    bytes -= 0x3030303030303030;
+// The value of eight digit values 0..9, one per byte, the first byte the
+// most significant.
+constexpr std::uint64_t EightDigitValuesToInteger(std::uint64_t bytes) {
     bytes = bytes * 10 + (bytes >> 8);  // pairs
     return (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
             (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
 }
 
+// The value of eight digit bytes, the first the most significant.
+constexpr std::uint64_t EightDigitsValue(std::uint64_t bytes) { return EightDigitValuesToInteger(bytes - 0x3030303030303030); }
+
 // Any mantissa of up to 19 significant digits is below 10^19 < 2^64, so every
 // accumulation step is exact in the extended format.
 constexpr std::int64_t kDigitsAlwaysExact = 19;
 
-// Up to `left` more digits into n, exactly; p moves past them.
-void TakeExactDigits(const char*& p, const char* end, std::uint64_t& n, int& left) {
+// Up to `left` more digits into n, exactly; p moves past them. Eight at a
+// time, and the last few with one load too: from p where eight bytes fit
+// before textEnd, otherwise the eight ending at end, which the caller keeps
+// within the text.
+void TakeExactDigits(const char*& p, const char* end, const char* textEnd, std::uint64_t& n, int& left) {
     while (left >= 8 && end - p >= 8) {
         n = n * 100000000 + EightDigitsValue(detail::LoadLittleEndian64(p));
         p += 8;
         left -= 8;
     }
-    for (; left > 0 && p != end; ++p, --left) n = n * 10 + DigitValue(*p);
+    const std::ptrdiff_t rest = end - p;
+    const int count = static_cast<int>(rest < left ? rest : left);  // below 8
+    if (count == 0) return;
+    const std::uint64_t bytes = textEnd - p >= 8 ? detail::LoadLittleEndian64(p)
+                                                 : detail::LoadLittleEndian64(end - 8) >> (8 * (8 - rest));
+    // The subtraction borrows only upwards, from the bytes after the digits
+    // taken, which the shift drops.
+    n = n * kExactPowersOfTen[count] + EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
+    p += count;
+    left -= count;
 }
 
 // The rest of a run of digits that has reached 24, found sixteen
@@ -138,7 +144,7 @@ void TakeExactDigits(const char*& p, const char* end, std::uint64_t& n, int& lef
     const char* last = p - kDigitsAlwaysExact;
     n = 0;
     int left = static_cast<int>(kDigitsAlwaysExact);
-    TakeExactDigits(last, p, n, left);
+    TakeExactDigits(last, p, p, n, left);  // 24 digits and more: the word ending at p lies in the run
     return p;
 }
 
@@ -181,13 +187,16 @@ template <bool kLongRuns>
 // accumulation is exact, so they are taken in an integer; the rest go digit
 // by digit in extended, as in the plain algorithm.
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
-                                              const char* fractionEnd, std::int64_t scale, bool negative) {
+                                              const char* fractionEnd, const char* textEnd, std::int64_t scale,
+                                              bool negative) {
     integer = SkipRepeated(integer, integerEnd, '0');
     if (integer == integerEnd) fraction = SkipRepeated(fraction, fractionEnd, '0');
     std::uint64_t exact = 0;
     int left = static_cast<int>(kDigitsAlwaysExact);
-    TakeExactDigits(integer, integerEnd, exact, left);
-    TakeExactDigits(fraction, fractionEnd, exact, left);
+    // At least 20 digits in the text: where eight bytes from p pass its end,
+    // the eight ending at either part's end lie within it.
+    TakeExactDigits(integer, integerEnd, textEnd, exact, left);
+    TakeExactDigits(fraction, fractionEnd, textEnd, exact, left);
     Extended n = Extended::FromInteger(exact);
     if (!AccumulateDigits(integer, integerEnd, n) || !AccumulateDigits(fraction, fractionEnd, n)) return kNotANumber;
     return Finish(n, scale, negative);
@@ -251,7 +260,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     if (p != end && !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
     if ((integerEnd - integerDigits) + (fractionEnd - fractionDigits) > kDigitsAlwaysExact &&
         SignificantDigits(integerDigits, integerEnd, fractionDigits, fractionEnd) > kDigitsAlwaysExact)
-        return ReadLongMantissa(integerDigits, integerEnd, fractionDigits, fractionEnd,
+        return ReadLongMantissa(integerDigits, integerEnd, fractionDigits, fractionEnd, end,
                                 exponent - (fractionEnd - fractionDigits), negative);
 
     const std::int64_t scale = exponent - (fractionEnd - fractionDigits);
