@@ -186,6 +186,27 @@ template <bool kLongRuns>
 // already checked. Up to the last of those digits every step of the plain
 // accumulation is exact, so they are taken in an integer; the rest go digit
 // by digit in extended, as in the plain algorithm.
+constexpr Extended kDigitValues[10] = {
+    Extended::FromInteger(0), Extended::FromInteger(1), Extended::FromInteger(2), Extended::FromInteger(3),
+    Extended::FromInteger(4), Extended::FromInteger(5), Extended::FromInteger(6), Extended::FromInteger(7),
+    Extended::FromInteger(8), Extended::FromInteger(9)};
+
+// N × 10 (rounded) + digit (rounded) for each digit, as AccumulateDigits,
+// but looking for the end of the extended range only every 32 digits: once
+// beyond it N stays infinite, so the answer is the same.
+bool AccumulateDigitsInChunks(const char* p, const char* end, Extended& n) {
+    constexpr std::ptrdiff_t kChunk = 32;
+    while (p != end) {
+        const char* const chunkEnd = end - p > kChunk ? p + kChunk : end;
+        for (; p != chunkEnd; ++p) {
+            n *= tables::kPowersOfTenOnes[1];
+            n += kDigitValues[DigitValue(*p)];
+        }
+        if (!n.IsFinite()) return false;
+    }
+    return true;
+}
+
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
                                               const char* fractionEnd, const char* textEnd, std::int64_t scale,
                                               bool negative) {
@@ -198,7 +219,8 @@ template <bool kLongRuns>
     TakeExactDigits(integer, integerEnd, textEnd, exact, left);
     TakeExactDigits(fraction, fractionEnd, textEnd, exact, left);
     Extended n = Extended::FromInteger(exact);
-    if (!AccumulateDigits(integer, integerEnd, n) || !AccumulateDigits(fraction, fractionEnd, n)) return kNotANumber;
+    if (!AccumulateDigitsInChunks(integer, integerEnd, n) || !AccumulateDigitsInChunks(fraction, fractionEnd, n))
+        return kNotANumber;
     return Finish(n, scale, negative);
 }
 
