@@ -32,14 +32,32 @@ const char* SkipDigits(const char* p, const char* end) {
     return p;
 }
 
-// p moved past every copy of one byte, sixteen at a time where it can; the
-// usual none or one cost a compare or two.
+// Sixteen bytes as one vector (a GNU extension that every target compiles,
+// into vector instructions where it has them), for the scans of long texts.
+typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
+
+inline SixteenBytes LoadSixteen(const char* p) {
+    SixteenBytes bytes;
+    std::memcpy(&bytes, p, 16);
+    return bytes;
+}
+
+// Whether any lane of a comparison's result is set.
+template <typename Lanes>
+inline bool AnyLane(Lanes lanes) {
+    static_assert(sizeof lanes == 16);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// p moved past every copy of one byte, 32 at a time where it can; the usual
+// none or one cost a compare or two.
 [[gnu::always_inline]] inline const char* SkipRepeated(const char* p, const char* end, char byte) {
     if (p == end || *p != byte) return p;
     if (++p == end || *p != byte) return p;
-    const std::uint64_t word = 0x0101010101010101ULL * static_cast<unsigned char>(byte);
-    while (end - p >= 16 && ((detail::LoadLittleEndian64(p) ^ word) | (detail::LoadLittleEndian64(p + 8) ^ word)) == 0)
-        p += 16;
+    const auto repeated = static_cast<unsigned char>(byte);
+    while (end - p >= 32 && !AnyLane((LoadSixteen(p) != repeated) | (LoadSixteen(p + 16) != repeated))) p += 32;
     while (p != end && *p == byte) ++p;
     return p;
 }
@@ -133,13 +151,12 @@ void TakeExactDigits(const char*& p, const char* end, const char* textEnd, std::
     left -= count;
 }
 
-// The rest of a run of digits that has reached 24, found sixteen
-// bytes at a time; n becomes the value of its last 19 digits. That is all the
+// The rest of a run of digits that has reached 24, found 32 bytes at a time; n becomes the value of its last 19 digits. That is all the
 // caller keeps: a mantissa of at most kDigitsAlwaysExact significant digits
 // has nothing but zeros before them, in this run and before it.
 [[gnu::noinline]] const char* AccumulateLongRun(const char* p, const char* end, std::uint64_t& n) {
-    while (end - p >= 16 && AreEightDigits(detail::LoadLittleEndian64(p)) && AreEightDigits(detail::LoadLittleEndian64(p + 8)))
-        p += 16;
+    const auto notDigits = [](SixteenBytes bytes) { return (bytes - static_cast<unsigned char>('0')) > 9; };
+    while (end - p >= 32 && !AnyLane(notDigits(LoadSixteen(p)) | notDigits(LoadSixteen(p + 16)))) p += 32;
     while (p != end && IsDigit(*p)) ++p;
     const char* last = p - kDigitsAlwaysExact;
     n = 0;
