@@ -9,11 +9,11 @@
 namespace dentaku {
 namespace {
 
+using detail::Extended;
+
 // Each operation forms its result in extended precision and rounds it to a
 // double; a result beyond the double range is an overflow, detected here
 // rather than by a processor trap.
-using detail::Extended;
-
 double ToDouble(Extended result) {
     const double rounded = result.ToDouble();
     if (std::isinf(rounded)) throw EOverflow(std::string(kOverflowMessage));

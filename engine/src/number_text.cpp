@@ -26,6 +26,7 @@ constexpr unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast
 
 constexpr ReadResult kNotANumber{ReadStatus::NotANumber, 0.0};
 constexpr int kExponentDigitsWhileBelow = 500;
+constexpr Extended kTen = Extended::FromInteger(10);
 
 const char* SkipDigits(const char* p, const char* end) {
     while (p != end && IsDigit(*p)) ++p;
@@ -94,8 +95,7 @@ bool AccumulateDigits(const char* p, const char* end, Extended& n) {
     if (n.IsZero())
         while (p != end && *p == '0') ++p;  // 0 × 10 + 0 stays exactly 0
     for (; p != end; ++p) {
-        n *= tables::kPowersOfTenOnes[1];
-        n += Extended::FromInteger(DigitValue(*p));
+        n = n.TimesTenPlus(DigitValue(*p));
         if (!n.IsFinite()) return false;
     }
     return true;
@@ -203,11 +203,6 @@ template <bool kLongRuns>
 // already checked. Up to the last of those digits every step of the plain
 // accumulation is exact, so they are taken in an integer; the rest go digit
 // by digit in extended, as in the plain algorithm.
-constexpr Extended kDigitValues[10] = {
-    Extended::FromInteger(0), Extended::FromInteger(1), Extended::FromInteger(2), Extended::FromInteger(3),
-    Extended::FromInteger(4), Extended::FromInteger(5), Extended::FromInteger(6), Extended::FromInteger(7),
-    Extended::FromInteger(8), Extended::FromInteger(9)};
-
 // N × 10 (rounded) + digit (rounded) for each digit, as AccumulateDigits,
 // but looking for the end of the extended range only every 32 digits: once
 // beyond it N stays infinite, so the answer is the same.
@@ -215,10 +210,7 @@ bool AccumulateDigitsInChunks(const char* p, const char* end, Extended& n) {
     constexpr std::ptrdiff_t kChunk = 32;
     while (p != end) {
         const char* const chunkEnd = end - p > kChunk ? p + kChunk : end;
-        for (; p != chunkEnd; ++p) {
-            n *= tables::kPowersOfTenOnes[1];
-            n += kDigitValues[DigitValue(*p)];
-        }
+        for (; p != chunkEnd; ++p) n = n.TimesTenPlus(DigitValue(*p));
         if (!n.IsFinite()) return false;
     }
     return true;
@@ -389,7 +381,7 @@ Decimal ToDecimal(double magnitude) {
     int exponent = DecimalExponent(magnitude);
     Extended scaled = ScaleByPowerOfTen(Extended::FromDouble(magnitude), 18 - exponent).RoundedToInteger();
     if (scaled >= kTenTo18) {
-        scaled = (scaled / tables::kPowersOfTenOnes[1]).RoundedToInteger();
+        scaled = (scaled / kTen).RoundedToInteger();
         ++exponent;
     }
     // 18 digits d1..d18; round at d16, half away from zero.

@@ -82,7 +82,7 @@ public:
         const Uint128 wide = (static_cast<Uint128>(significand_) << 64) >> dropped;
         auto kept = static_cast<std::uint64_t>(wide >> 64);
         const auto rest = static_cast<std::uint64_t>(wide);
-        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
+        kept += RoundsUp(kept, rest);
         // A normal's integer bit adds one to the exponent field; a carry out
         // of the significand or of a subnormal moves on into it by itself.
         return std::bit_cast<double>(sign | (exponentField + kept));
@@ -106,8 +106,38 @@ public:
         const Uint128 wide = (static_cast<Uint128>(significand_) << 64) >> fractionBits;
         auto integer = static_cast<std::uint64_t>(wide >> 64);
         const auto rest = static_cast<std::uint64_t>(wide);
-        if (rest > kHalf || (rest == kHalf && (integer & 1) != 0)) ++integer;  // at most 2^63: no carry out
+        integer += RoundsUp(integer, rest);  // at most 2^63: no carry out
         return FromInteger(integer);
+    }
+
+    // (x × 10, rounded) + digit, rounded: the reader's step for each digit,
+    // two roundings as two operations would make them, for digit 0..9.
+    constexpr SoftExtended TimesTenPlus(unsigned digit) const {
+        const int exponent = signExponent_ & kMaxExponent;
+        if (!IsNegative() && exponent < kBias + 64) {  // an integer below 2^64: exact while it stays below
+            const int fractionBits = exponent < kBias ? 64 : kBias + 63 - exponent;
+            const std::uint64_t integer = fractionBits == 64 ? 0 : significand_ >> fractionBits;
+            const bool isInteger = fractionBits == 64 ? significand_ == 0 : (significand_ & ((std::uint64_t{1} << fractionBits) - 1)) == 0;
+            const Uint128 next = static_cast<Uint128>(integer) * 10 + digit;
+            if (isInteger && (next >> 64) == 0) return FromInteger(static_cast<std::uint64_t>(next));
+        }
+        // From 2^65 up (and well below the largest values) the product's
+        // last unit is at least 2^5, so a digit, below half of it, rounds
+        // away: only the product's rounding is left.
+        if (IsNegative() || exponent < kBias + 65 || exponent > kMaxExponent - 8) {
+            return *this * FromInteger(10) + FromInteger(digit);
+        }
+        const Uint128 product = static_cast<Uint128>(significand_) * 10;
+        const int dropped = 3 + static_cast<int>(static_cast<std::uint64_t>(product >> 67) & 1);
+        auto kept = static_cast<std::uint64_t>(product >> dropped);
+        const auto rest = static_cast<std::uint64_t>(product) & ((std::uint64_t{1} << dropped) - 1);
+        kept += RoundsUp(kept, rest << (64 - dropped));
+        int resultExponent = exponent + dropped;
+        if (kept == 0) {  // carried out of the significand
+            kept = kIntegerBit;
+            ++resultExponent;
+        }
+        return FromBits(static_cast<std::uint16_t>(resultExponent), kept);
     }
 
     constexpr SoftExtended operator-() const {
@@ -141,6 +171,13 @@ private:
     static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
     static constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
     static constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+
+    // Whether a value kept with rest below it (rest as a fraction of 2^64 of
+    // the kept value's last unit) rounds up: nearest, ties to even. Without
+    // branches: on varied values the outcome cannot be predicted.
+    static constexpr std::uint64_t RoundsUp(std::uint64_t kept, std::uint64_t rest) {
+        return static_cast<std::uint64_t>(rest > kHalf) | (static_cast<std::uint64_t>(rest == kHalf) & kept);
+    }
 
     constexpr bool IsNaN() const { return !IsFinite() && (significand_ << 1) != 0; }
     // A subnormal has the exponent of the smallest normal, without the integer bit.
@@ -181,11 +218,11 @@ private:
         }
         auto kept = static_cast<std::uint64_t>(significand >> 64);
         const auto rest = static_cast<std::uint64_t>(significand);
-        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) {
-            if (++kept == 0) {  // carried out: 2^64 is 2^63 one exponent up
-                kept = kIntegerBit;
-                ++exponent;
-            }
+        const std::uint64_t up = RoundsUp(kept, rest);
+        kept += up;
+        if (up != 0 && kept == 0) {  // carried out: 2^64 is 2^63 one exponent up
+            kept = kIntegerBit;
+            ++exponent;
         }
         if (exponent == 0 && (kept & kIntegerBit) != 0) exponent = 1;  // a subnormal rounded up to normal
         if (exponent >= kMaxExponent) return Infinity(sign);
@@ -197,11 +234,10 @@ private:
     static constexpr SoftExtended RoundNormal(std::uint16_t sign, int exponent, Uint128 significand) {
         auto kept = static_cast<std::uint64_t>(significand >> 64);
         const auto rest = static_cast<std::uint64_t>(significand);
-        if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) {
-            if (++kept == 0) {
-                kept = kIntegerBit;
-                if (++exponent == kMaxExponent) return Infinity(sign);
-            }
+        kept += RoundsUp(kept, rest);
+        if (kept == 0) {  // carried out
+            kept = kIntegerBit;
+            if (++exponent == kMaxExponent) return Infinity(sign);
         }
         return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
     }

@@ -60,6 +60,11 @@ public:
         return X87Extended(value_ < kTwoTo63 ? (value_ + kTwoTo63) - kTwoTo63 : value_);
     }
 
+    // (x × 10, rounded) + digit, rounded: the reader's step for each digit.
+    constexpr X87Extended TimesTenPlus(unsigned digit) const {
+        return X87Extended(value_ * 10.0L + static_cast<long double>(digit));
+    }
+
     constexpr X87Extended operator-() const { return X87Extended(-value_); }
     friend constexpr X87Extended operator+(X87Extended a, X87Extended b) { return X87Extended(a.value_ + b.value_); }
     friend constexpr X87Extended operator-(X87Extended a, X87Extended b) { return X87Extended(a.value_ - b.value_); }

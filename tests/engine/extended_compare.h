@@ -15,7 +15,7 @@ namespace dentaku::testing {
 
 inline const char* OperationName(Operation operation) {
     static constexpr const char* kNames[] = {"add", "subtract", "multiply", "divide", "compare",
-                                             "to double", "from double", "from integer", "round to integer"};
+                                             "to double", "from double", "from integer", "round to integer", "times ten plus"};
     return kNames[static_cast<unsigned>(operation)];
 }
 
@@ -55,6 +55,7 @@ ExtendedFields Run(Operation operation, ExtendedFields a, ExtendedFields b) {
         return {n.SignExponent(), n.IsZero() ? 0 : n.IntegerValue()};
     }
     case Operation::RoundToInteger: return Fields(x.RoundedToInteger());
+    case Operation::TimesTenPlus: return Fields(x.TimesTenPlus(static_cast<unsigned>(b.significand)));
     default: return {0, 0};
     }
 }

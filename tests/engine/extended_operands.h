@@ -20,7 +20,7 @@ struct ExtendedFields {
 };
 
 enum class Operation : unsigned {
-    Add, Subtract, Multiply, Divide, Compare, ToDouble, FromDouble, FromInteger, RoundToInteger, Count
+    Add, Subtract, Multiply, Divide, Compare, ToDouble, FromDouble, FromInteger, RoundToInteger, TimesTenPlus, Count
 };
 
 namespace operands {
@@ -174,6 +174,17 @@ constexpr OperandPair MakeOperands(Operation operation, std::uint64_t w0, std::u
     if (operation == Operation::Divide && (w0 >> 60) == 0) {
         a.significand = operands::NearMidpointDividend(b.significand, w3) | (std::uint64_t{1} << 63);
         a = operands::Canonical((a.signExponent & 0x8000) != 0, a.signExponent & 0x7fff, a.significand);
+    }
+    if (operation == Operation::TimesTenPlus) {  // the reader's accumulation: x >= 0, often large integers
+        const int exponent = (w0 & 4) != 0 ? operands::kBias + 50 + static_cast<int>(w2 % 26)
+                             : (w0 & 8) != 0 ? operands::kMaxFinite - static_cast<int>(w2 % 12)
+                                             : a.signExponent & 0x7fff;
+        std::uint64_t significand = a.significand;
+        const int fractionBits = operands::kBias + 63 - exponent;
+        if ((w0 & 16) != 0 && fractionBits > 0 && fractionBits < 64)  // an integer, as the reader makes them
+            significand &= ~std::uint64_t{0} << fractionBits;
+        a = operands::Canonical(false, exponent, significand);
+        b = {0, w3 % 10};  // the digit
     }
     if (operation == Operation::RoundToInteger) {  // defined for x >= 0; around the units mostly
         const int exponent = (w0 & 4) != 0 ? operands::kBias - 2 + static_cast<int>(w2 % 68) : a.signExponent & 0x7fff;

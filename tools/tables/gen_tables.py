@@ -8,7 +8,8 @@
 Tables:
   * powers of ten in three steps, 10^0..10^31, 10^32..10^480 by 32 and
     10^512..10^4608 by 512, each the exact power rounded to the nearest value
-    of the x87 extended format (64-bit significand, ties to even);
+    of the 80-bit extended format (64-bit significand, ties to even), as its
+    fields (biased exponent, significand) so that both extended types read it;
   * for k = -324..308 the smallest double >= 10^k, which lets the writer test
     |d| < 10^k exactly with one comparison of doubles;
   * for k = 1..27 the reciprocal of 10^k as a 64-bit fraction, with which the

@@ -1,7 +1,8 @@
 // Number text: reading the entry box as a double and writing a double back.
 //
-// Both conversions compute in the x87 80-bit extended format, each operation
-// rounded to nearest (ties to even), and both take the one-byte decimal
+// Both conversions compute in the 80-bit extended format, each operation
+// rounded to nearest (ties to even) on the x87 or in integer arithmetic
+// (the same bits either way), and both take the one-byte decimal
 // separator in force as a parameter.
 //
 // Reading (StrToFloat), byte by byte, never going back:
