@@ -1,16 +1,27 @@
-// Benchmarks of number text against the standard library's conversions, on
-// one fixed set of typical entry texts and one of typical results; each
-// iteration converts the whole set. Compare the medians of one run:
-//     bench/ratios    (reader/from_chars and writer/to_chars)
+// Benchmarks of number text against the standard library's conversions.
+//
+// Every set is generated (the same each run), holds kSetSize items per kind
+// and is shuffled, so that a branch predictor cannot learn the sequence; one
+// iteration converts the whole set. The texts lie one after the other in one
+// buffer, each followed by a NUL for strtod, as texts from many entries would.
+// Compare the ratios of one run:
+//     bench/ratios    (each kind's ratio and the mixed ones, with spread)
+//
+// Reading sets: typed, written, double17, long, failing, and mixed (all five
+// shuffled together). Writing sets: integers, quotients, doubles, and mixed.
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dentaku/calculator.h"
@@ -18,169 +29,232 @@
 
 namespace {
 
-// What a user types: 1 to 17 significant digits, as an integer, with a
-// fraction, or with an exponent; some negative. The same set every run.
-const std::vector<std::string>& EntryTexts() {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> out;
-        std::mt19937_64 random(20261218);
-        auto digits = [&](int n) {
-            std::string s(1, static_cast<char>('1' + random() % 9));
-            for (int i = 1; i < n; ++i) s += static_cast<char>('0' + random() % 10);
-            return s;
-        };
-        for (int n = 1; n <= 17; ++n) {
-            for (int form = 0; form < 4; ++form) {
-                std::string s = digits(n);
-                if (form == 1 && n > 1) {
-                    s.insert(1 + random() % static_cast<unsigned>(n - 1), ".");  // 12.34
-                } else if (form == 2) {
-                    s = "0." + s;                                                // 0.0123
-                    if (random() % 2 == 0) s.insert(2, "0");
-                } else if (form == 3) {
-                    if (n > 1) s.insert(1, ".");                                 // 1.234e-7
-                    const int exponent = static_cast<int>(random() % 41) - 20;
-                    s += "e" + std::to_string(exponent);
-                }
-                if (random() % 4 == 0) s.insert(0, "-");
-                out.push_back(s);
-            }
-        }
-        return out;
-    }();
-    return texts;
+constexpr std::size_t kSetSize = 65536;
+
+using Random = std::mt19937_64;
+
+std::uint64_t Below(Random& random, std::uint64_t n) { return random() % n; }
+
+// n digits, the first not 0.
+std::string Digits(Random& random, int n) {
+    std::string s(1, static_cast<char>('1' + Below(random, 9)));
+    for (int i = 1; i < n; ++i) s += static_cast<char>('0' + Below(random, 10));
+    return s;
 }
 
-// What the calculator shows: results of the four operations on typical
-// entries, from whole numbers to repeating fractions, 1e-7 to 1e17.
-const std::vector<double>& ResultValues() {
-    static const std::vector<double> values = [] {
-        std::vector<double> out;
-        std::mt19937_64 random(42);
-        const auto& texts = EntryTexts();
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            const double a = std::strtod(texts[i].c_str(), nullptr);
-            const double b = std::strtod(texts[(i * 7 + 3) % texts.size()].c_str(), nullptr);
-            switch (i % 4) {
-            case 0: out.push_back(a + b); break;
-            case 1: out.push_back(a - b); break;
-            case 2: out.push_back(a * b); break;
-            default: out.push_back(b != 0 ? a / b : a); break;
-            }
-            out.push_back(static_cast<double>(random() % 100000));        // whole numbers
-            out.push_back(static_cast<double>(random() % 1000 + 1) / 7.0);  // repeating
-        }
-        return out;
-    }();
-    return values;
-}
-
-void BM_Read_Dentaku(benchmark::State& state) {
-    const auto& texts = EntryTexts();
-    for (auto _ : state) {
-        for (const auto& t : texts) benchmark::DoNotOptimize(dentaku::ReadNumberText(t, '.'));
+// What a user types: mostly a few digits ("12", "0.5", "3.14", "1e10",
+// "-2.5E-3"), some up to 17; an integer, a fraction, a value below one or a
+// number with an exponent; a quarter negative.
+std::string TypedText(Random& random) {
+    const int n = Below(random, 4) == 0 ? 9 + static_cast<int>(Below(random, 9))
+                                        : 1 + static_cast<int>(Below(random, 8));
+    std::string s = Digits(random, n);
+    switch (Below(random, 4)) {
+    case 0: break;  // 1234
+    case 1:         // 12.34
+        if (n > 1) s.insert(1 + Below(random, static_cast<unsigned>(n - 1)), ".");
+        break;
+    case 2:  // 0.0123
+        s = "0." + std::string(Below(random, 3), '0') + s;
+        break;
+    default:  // 1.234e-7
+        if (n > 1) s.insert(1, ".");
+        s += Below(random, 2) == 0 ? 'e' : 'E';
+        s += std::to_string(static_cast<int>(Below(random, 41)) - 20);
+        break;
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+    if (Below(random, 4) == 0) s.insert(0, "-");
+    return s;
 }
-BENCHMARK(BM_Read_Dentaku);
 
-void BM_Read_FromChars(benchmark::State& state) {
-    const auto& texts = EntryTexts();
-    for (auto _ : state) {
+double ReadForSet(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// A result the calculator shows, read again as the next operand: one of the
+// four operations on two typed numbers, written by the writer.
+std::string WrittenText(Random& random) {
+    for (;;) {
+        const double a = ReadForSet(TypedText(random));
+        const double b = ReadForSet(TypedText(random));
+        double r = 0;
+        switch (Below(random, 4)) {
+        case 0: r = a + b; break;
+        case 1: r = a - b; break;
+        case 2: r = a * b; break;
+        default: r = a / b; break;
+        }
+        if (std::isfinite(r)) return dentaku::FloatToStr(r, '.');
+    }
+}
+
+// Any finite double: uniform over the bit patterns, so over the whole range.
+double AnyDouble(Random& random) {
+    for (;;) {
+        const double d = std::bit_cast<double>(random());
+        if (std::isfinite(d)) return d;
+    }
+}
+
+// Any finite double with 17 significant digits, the shortest text that
+// always gives the double back ("-1.2345678901234567e+123").
+std::string Double17Text(Random& random) {
+    char buffer[40];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.17g", AnyDouble(random));
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// 20 to 40 significant digits, pasted from elsewhere: a point somewhere,
+// sometimes an exponent.
+std::string LongText(Random& random) {
+    const int n = 20 + static_cast<int>(Below(random, 21));
+    std::string s = Digits(random, n);
+    s.insert(1 + Below(random, static_cast<unsigned>(n - 1)), ".");
+    if (Below(random, 3) == 0) s += "e" + std::to_string(static_cast<int>(Below(random, 61)) - 30);
+    if (Below(random, 4) == 0) s.insert(0, "-");
+    return s;
+}
+
+// Texts that fail: a typed text with a stray byte in it (a comma, a second
+// point, a letter, a tab, a blank inside, a double-byte character), an
+// exponent too large, or nothing to read.
+std::string FailingText(Random& random) {
+    static const char* const kStray[] = {",", ".", "x", "\t", " ", "e", "+", "\x82\x4f", "%", "E5000"};
+    static const char* const kWhole[] = {"", " ", "-", "+.", "e5", "INF", "NAN", "0x10",
+                                         "\xe2\x88\x9e \xe8\xa8\x88\xe7\xae\x97\xe3\x81\xa7\xe3\x81\x8d"};
+    if (Below(random, 8) == 0) return kWhole[Below(random, std::size(kWhole))];
+    for (;;) {
+        std::string s = TypedText(random);
+        s.insert(Below(random, s.size() + 1), kStray[Below(random, std::size(kStray))]);
+        if (dentaku::ReadNumberText(s, '.').status == dentaku::ReadStatus::NotANumber) return s;
+    }
+}
+
+// Texts one after the other, each followed by a NUL.
+class TextSet {
+public:
+    explicit TextSet(const std::vector<std::string>& texts) {
+        std::vector<std::size_t> offsets;
         for (const auto& t : texts) {
-            double value;
-            benchmark::DoNotOptimize(std::from_chars(t.data(), t.data() + t.size(), value));
-            benchmark::DoNotOptimize(value);
+            offsets.push_back(storage_.size());
+            storage_ += t;
+            storage_ += '\0';
         }
+        for (std::size_t i = 0; i < texts.size(); ++i) views_.emplace_back(storage_.data() + offsets[i], texts[i].size());
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
-}
-BENCHMARK(BM_Read_FromChars);
+    const std::vector<std::string_view>& Texts() const { return views_; }
 
-void BM_Read_Strtod(benchmark::State& state) {
-    const auto& texts = EntryTexts();
-    for (auto _ : state) {
-        for (const auto& t : texts) benchmark::DoNotOptimize(std::strtod(t.c_str(), nullptr));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
-}
-BENCHMARK(BM_Read_Strtod);
+private:
+    std::string storage_;
+    std::vector<std::string_view> views_;
+};
 
-// The same texts split by form, to see which inputs cost what:
-// 0 integer "1234", 1 fraction "12.34", 2 below one "0.01234",
-// 3 exponent "1.234e-7".
-std::vector<std::string> EntryTextsOfForm(std::int64_t form) {
-    std::vector<std::string> out;
-    const auto& texts = EntryTexts();
-    for (std::size_t i = static_cast<std::size_t>(form); i < texts.size(); i += 4) out.push_back(texts[i]);
+template <typename T>
+std::vector<T> Generate(std::uint64_t seed, T (*make)(Random&)) {
+    Random random(seed);
+    std::vector<T> out;
+    out.reserve(kSetSize);
+    for (std::size_t i = 0; i < kSetSize; ++i) out.push_back(make(random));
     return out;
 }
 
-void BM_ReadForm_Dentaku(benchmark::State& state) {
-    const auto texts = EntryTextsOfForm(state.range(0));
-    for (auto _ : state) {
-        for (const auto& t : texts) benchmark::DoNotOptimize(dentaku::ReadNumberText(t, '.'));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+template <typename T>
+std::vector<T> Mixed(const std::vector<std::vector<T>>& kinds) {
+    std::vector<T> out;
+    for (const auto& kind : kinds) out.insert(out.end(), kind.begin(), kind.end());
+    Random random(7);
+    std::shuffle(out.begin(), out.end(), random);
+    return out;
 }
-BENCHMARK(BM_ReadForm_Dentaku)->DenseRange(0, 3);
 
-void BM_ReadForm_FromChars(benchmark::State& state) {
-    const auto texts = EntryTextsOfForm(state.range(0));
+struct ReadingKind {
+    const char* name;
+    std::string (*make)(Random&);
+};
+const ReadingKind kReadingKinds[] = {
+    {"typed", TypedText},   {"written", WrittenText}, {"double17", Double17Text},
+    {"long", LongText},     {"failing", FailingText},
+};
+
+struct WritingKind {
+    const char* name;
+    double (*make)(Random&);
+};
+const WritingKind kWritingKinds[] = {
+    // 1 to 15 digits, a quarter negative.
+    {"integers",
+     [](Random& random) {
+         const double d = ReadForSet(Digits(random, 1 + static_cast<int>(Below(random, 15))));
+         return Below(random, 4) == 0 ? -d : d;
+     }},
+    // 1/3, 2/7, 999/997: repeating fractions of small integers.
+    {"quotients",
+     [](Random& random) {
+         return static_cast<double>(1 + Below(random, 999)) / static_cast<double>(1 + Below(random, 999));
+     }},
+    {"doubles", AnyDouble},
+};
+
+void ReadDentaku(benchmark::State& state, const TextSet* set) {
     for (auto _ : state) {
-        for (const auto& t : texts) {
+        for (std::string_view t : set->Texts()) benchmark::DoNotOptimize(dentaku::ReadNumberText(t, '.'));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set->Texts().size()));
+}
+
+void ReadFromChars(benchmark::State& state, const TextSet* set) {
+    for (auto _ : state) {
+        for (std::string_view t : set->Texts()) {
             double value;
             benchmark::DoNotOptimize(std::from_chars(t.data(), t.data() + t.size(), value));
             benchmark::DoNotOptimize(value);
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set->Texts().size()));
 }
-BENCHMARK(BM_ReadForm_FromChars)->DenseRange(0, 3);
 
-void BM_Write_Dentaku(benchmark::State& state) {
-    const auto& values = ResultValues();
+void ReadStrtod(benchmark::State& state, const TextSet* set) {
+    for (auto _ : state) {
+        for (std::string_view t : set->Texts()) benchmark::DoNotOptimize(std::strtod(t.data(), nullptr));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set->Texts().size()));
+}
+
+void WriteDentaku(benchmark::State& state, const std::vector<double>* values) {
     char buffer[dentaku::kMaxNumberTextLength];
     for (auto _ : state) {
-        for (double v : values) {
+        for (double v : *values) {
             benchmark::DoNotOptimize(dentaku::WriteNumberText(v, '.', buffer));
             benchmark::ClobberMemory();
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values->size()));
 }
-BENCHMARK(BM_Write_Dentaku);
 
-void BM_Write_ToChars(benchmark::State& state) {
-    const auto& values = ResultValues();
+void WriteToChars(benchmark::State& state, const std::vector<double>* values) {
     char buffer[64];
     for (auto _ : state) {
-        for (double v : values) {
+        for (double v : *values) {
             benchmark::DoNotOptimize(
                 std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15));
             benchmark::ClobberMemory();
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values->size()));
 }
-BENCHMARK(BM_Write_ToChars);
 
-void BM_Write_Snprintf(benchmark::State& state) {
-    const auto& values = ResultValues();
+void WriteSnprintf(benchmark::State& state, const std::vector<double>* values) {
     char buffer[64];
     for (auto _ : state) {
-        for (double v : values) {
+        for (double v : *values) {
             benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%.15G", v));
             benchmark::ClobberMemory();
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values->size()));
 }
-BENCHMARK(BM_Write_Snprintf);
 
-// One step per iteration, on the typical entries in turn.
-void RunSteps(benchmark::State& state, double pendingOp, dentaku::Button button) {
-    const auto& texts = EntryTexts();
+// One step per iteration, on the typed texts in turn, from a fixed state.
+void RunSteps(benchmark::State& state, const TextSet* set, double pendingOp, dentaku::Button button) {
+    const auto& texts = set->Texts();
     const dentaku::CalculatorState start{.Accumulator = 1234.5, .PendingOp = pendingOp};
     std::size_t i = 0;
     for (auto _ : state) {
@@ -189,15 +263,53 @@ void RunSteps(benchmark::State& state, double pendingOp, dentaku::Button button)
     }
 }
 
-// One press of "+" with a multiplication pending: reads the entry, settles
-// v × A in extended precision and records the addition.
-void BM_Step(benchmark::State& state) { RunSteps(state, 3.0, dentaku::Button::Add); }
-BENCHMARK(BM_Step);
+// Sets live as long as the program; registered benchmarks point at them.
+template <typename T>
+const T* Keep(T value) {
+    return new T(std::move(value));  // NOLINT: deliberately never freed
+}
 
-// The equals step with a division pending, which also writes the result.
-void BM_Step_Equals(benchmark::State& state) { RunSteps(state, 4.0, dentaku::Button::Equals); }
-BENCHMARK(BM_Step_Equals);
+void RegisterAll() {
+    std::vector<std::vector<std::string>> readingTexts;
+    std::uint64_t seed = 20261218;
+    for (const ReadingKind& kind : kReadingKinds) readingTexts.push_back(Generate(seed++, kind.make));
+    std::vector<std::pair<std::string, const TextSet*>> readingSets;
+    for (std::size_t k = 0; k < readingTexts.size(); ++k)
+        readingSets.emplace_back(kReadingKinds[k].name, Keep(TextSet(readingTexts[k])));
+    readingSets.emplace_back("mixed", Keep(TextSet(Mixed(readingTexts))));
+    for (const auto& [name, set] : readingSets) {
+        benchmark::RegisterBenchmark(("BM_Read_Dentaku/" + name).c_str(), ReadDentaku, set);
+        benchmark::RegisterBenchmark(("BM_Read_FromChars/" + name).c_str(), ReadFromChars, set);
+        benchmark::RegisterBenchmark(("BM_Read_Strtod/" + name).c_str(), ReadStrtod, set);
+    }
+
+    std::vector<std::vector<double>> writingValues;
+    for (const WritingKind& kind : kWritingKinds) writingValues.push_back(Generate(seed++, kind.make));
+    std::vector<std::pair<std::string, const std::vector<double>*>> writingSets;
+    for (std::size_t k = 0; k < writingValues.size(); ++k)
+        writingSets.emplace_back(kWritingKinds[k].name, Keep(writingValues[k]));
+    writingSets.emplace_back("mixed", Keep(Mixed(writingValues)));
+    for (const auto& [name, values] : writingSets) {
+        benchmark::RegisterBenchmark(("BM_Write_Dentaku/" + name).c_str(), WriteDentaku, values);
+        benchmark::RegisterBenchmark(("BM_Write_ToChars/" + name).c_str(), WriteToChars, values);
+        benchmark::RegisterBenchmark(("BM_Write_Snprintf/" + name).c_str(), WriteSnprintf, values);
+    }
+
+    // One press of "+" with a multiplication pending: reads the entry,
+    // settles v × A in extended precision and records the addition. And the
+    // equals step with a division pending, which also writes the result.
+    const TextSet* typed = readingSets.front().second;
+    benchmark::RegisterBenchmark("BM_Step", RunSteps, typed, 3.0, dentaku::Button::Add);
+    benchmark::RegisterBenchmark("BM_Step_Equals", RunSteps, typed, 4.0, dentaku::Button::Equals);
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

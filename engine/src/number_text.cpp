@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_order.h"
 #include "dentaku/exceptions.h"
+#include "decimal_digits.h"
 #include "extended_rounding.h"
 #include "powers_of_ten.h"
 #include "reading.h"
 #include "scaling.h"
+#include "writing.h"
 
 namespace dentaku {
 namespace {
@@ -30,6 +33,36 @@ const char* SkipDigits(const char* p, const char* end) {
     return p;
 }
 
+// Sixteen bytes as one vector (a GNU extension that every target compiles,
+// into vector instructions where it has them), for the scans of long texts.
+typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
+
+inline SixteenBytes LoadSixteen(const char* p) {
+    SixteenBytes bytes;
+    std::memcpy(&bytes, p, 16);
+    return bytes;
+}
+
+// Whether any lane of a comparison's result is set.
+template <typename Lanes>
+inline bool AnyLane(Lanes lanes) {
+    static_assert(sizeof lanes == 16);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// p moved past every copy of one byte, 32 at a time where it can; the usual
+// none or one cost a compare or two.
+[[gnu::always_inline]] inline const char* SkipRepeated(const char* p, const char* end, char byte) {
+    if (p == end || *p != byte) return p;
+    if (++p == end || *p != byte) return p;
+    const auto repeated = static_cast<unsigned char>(byte);
+    while (end - p >= 32 && !AnyLane((LoadSixteen(p) != repeated) | (LoadSixteen(p + 16) != repeated))) p += 32;
+    while (p != end && *p == byte) ++p;
+    return p;
+}
+
 // What follows the mantissa: an optional exponent, then blanks, then the end.
 [[gnu::always_inline]] inline bool ParseExponentToEnd(const char* p, const char* end, int& exponent) {
     exponent = 0;
@@ -42,8 +75,7 @@ const char* SkipDigits(const char* p, const char* end) {
             exponent = exponent * 10 + static_cast<int>(DigitValue(*p));
         if (negative) exponent = -exponent;
     }
-    while (p != end && *p == ' ') ++p;
-    return p == end;
+    return SkipRepeated(p, end, ' ') == end;
 }
 
 // N scaled by 10^scale, negated where the text has a "-", rounded to a double.
@@ -75,30 +107,81 @@ constexpr std::uint64_t kExactPowersOfTen[20] = {
     100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
     1000000000000000000ULL, 10000000000000000000ULL};
 
-// Eight bytes, read as a little-endian word: are they all digits?
+// Eight bytes: are they all digits? Each high nibble 3, and adding 6 to each
+// low nibble carries nowhere.
 constexpr bool AreEightDigits(std::uint64_t bytes) {
     return ((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
            0x3333333333333333;
 }
 
-// The value of eight digit bytes, the first the most significant.
-constexpr std::uint64_t EightDigitsValue(std::uint64_t bytes) {
-    bytes -= 0x3030303030303030;
+// The value of eight digit values 0..9, one per byte, the first byte the
+// most significant.
+constexpr std::uint64_t EightDigitValuesToInteger(std::uint64_t bytes) {
     bytes = bytes * 10 + (bytes >> 8);  // pairs
     return (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
             (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
 }
 
+// The value of eight digit bytes, the first the most significant.
+constexpr std::uint64_t EightDigitsValue(std::uint64_t bytes) { return EightDigitValuesToInteger(bytes - 0x3030303030303030); }
+
+// Any mantissa of up to 19 significant digits is below 10^19 < 2^64, so every
+// accumulation step is exact in the extended format.
+constexpr std::int64_t kDigitsAlwaysExact = 19;
+
+// Up to `left` more digits into n, exactly; p moves past them. Eight at a
+// time, and the last few with one load too: from p where eight bytes fit
+// before textEnd, otherwise the eight ending at end, which the caller keeps
+// within the text.
+void TakeExactDigits(const char*& p, const char* end, const char* textEnd, std::uint64_t& n, int& left) {
+    while (left >= 8 && end - p >= 8) {
+        n = n * 100000000 + EightDigitsValue(detail::LoadLittleEndian64(p));
+        p += 8;
+        left -= 8;
+    }
+    const std::ptrdiff_t rest = end - p;
+    const int count = static_cast<int>(rest < left ? rest : left);  // below 8
+    if (count == 0) return;
+    const std::uint64_t bytes = textEnd - p >= 8 ? detail::LoadLittleEndian64(p)
+                                                 : detail::LoadLittleEndian64(end - 8) >> (8 * (8 - rest));
+    // The subtraction borrows only upwards, from the bytes after the digits
+    // taken, which the shift drops.
+    n = n * kExactPowersOfTen[count] + EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
+    p += count;
+    left -= count;
+}
+
+// The rest of a run of digits that has reached 24, found 32 bytes at a time; n becomes the value of its last 19 digits. That is all the
+// caller keeps: a mantissa of at most kDigitsAlwaysExact significant digits
+// has nothing but zeros before them, in this run and before it.
+[[gnu::noinline]] const char* AccumulateLongRun(const char* p, const char* end, std::uint64_t& n) {
+    const auto notDigits = [](SixteenBytes bytes) { return (bytes - static_cast<unsigned char>('0')) > 9; };
+    while (end - p >= 32 && !AnyLane(notDigits(LoadSixteen(p)) | notDigits(LoadSixteen(p + 16)))) p += 32;
+    while (p != end && IsDigit(*p)) ++p;
+    const char* last = p - kDigitsAlwaysExact;
+    n = 0;
+    int left = static_cast<int>(kDigitsAlwaysExact);
+    TakeExactDigits(last, p, p, n, left);  // 24 digits and more: the word ending at p lies in the run
+    return p;
+}
+
 // Takes digits into n, wrapping modulo 2^64; returns the end of the digits.
 // The caller keeps n only where it has at most kDigitsAlwaysExact
-// significant digits.
+// significant digits. A run that reaches 24 digits is finished by
+// AccumulateLongRun where kLongRuns is set; otherwise it gives nullptr, so
+// that the common path carries no call.
+template <bool kLongRuns>
 [[gnu::always_inline]] inline const char* AccumulateWrapping(const char* p, const char* end, std::uint64_t& n) {
+    const char* const start = p;
     while (end - p >= 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, p, 8);
+        const std::uint64_t bytes = detail::LoadLittleEndian64(p);
         if (!AreEightDigits(bytes)) break;
         n = n * 100000000 + EightDigitsValue(bytes);
         p += 8;
+        if (p - start == 24) {
+            if constexpr (kLongRuns) return AccumulateLongRun(p, end, n);
+            return nullptr;
+        }
     }
     for (; p != end; ++p) {
         const unsigned digit = DigitValue(*p);
@@ -108,17 +191,46 @@ constexpr std::uint64_t EightDigitsValue(std::uint64_t bytes) {
     return p;
 }
 
-// Any mantissa of up to 19 significant digits is below 10^19 < 2^64, so every
-// accumulation step is exact in the extended format.
-constexpr std::int64_t kDigitsAlwaysExact = 19;
-
 // Digits from the first nonzero one on, over both parts of the mantissa.
 [[gnu::noinline]] std::int64_t SignificantDigits(const char* integer, const char* integerEnd, const char* fraction,
                                                  const char* fractionEnd) {
-    while (integer != integerEnd && *integer == '0') ++integer;
+    integer = SkipRepeated(integer, integerEnd, '0');
     if (integer != integerEnd) return (integerEnd - integer) + (fractionEnd - fraction);
-    while (fraction != fractionEnd && *fraction == '0') ++fraction;
-    return fractionEnd - fraction;
+    return fractionEnd - SkipRepeated(fraction, fractionEnd, '0');
+}
+
+// A mantissa of more than kDigitsAlwaysExact significant digits, its digits
+// already checked. Up to the last of those digits every step of the plain
+// accumulation is exact, so they are taken in an integer; the rest go digit
+// by digit in extended, as in the plain algorithm.
+// N × 10 (rounded) + digit (rounded) for each digit, as AccumulateDigits,
+// but looking for the end of the extended range only every 32 digits: once
+// beyond it N stays infinite, so the answer is the same.
+bool AccumulateDigitsInChunks(const char* p, const char* end, Extended& n) {
+    constexpr std::ptrdiff_t kChunk = 32;
+    while (p != end) {
+        const char* const chunkEnd = end - p > kChunk ? p + kChunk : end;
+        for (; p != chunkEnd; ++p) n = n.TimesTenPlus(DigitValue(*p));
+        if (!n.IsFinite()) return false;
+    }
+    return true;
+}
+
+[[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
+                                              const char* fractionEnd, const char* textEnd, std::int64_t scale,
+                                              bool negative) {
+    integer = SkipRepeated(integer, integerEnd, '0');
+    if (integer == integerEnd) fraction = SkipRepeated(fraction, fractionEnd, '0');
+    std::uint64_t exact = 0;
+    int left = static_cast<int>(kDigitsAlwaysExact);
+    // At least 20 digits in the text: where eight bytes from p pass its end,
+    // the eight ending at either part's end lie within it.
+    TakeExactDigits(integer, integerEnd, textEnd, exact, left);
+    TakeExactDigits(fraction, fractionEnd, textEnd, exact, left);
+    Extended n = Extended::FromInteger(exact);
+    if (!AccumulateDigitsInChunks(integer, integerEnd, n) || !AccumulateDigitsInChunks(fraction, fractionEnd, n))
+        return kNotANumber;
+    return Finish(n, scale, negative);
 }
 
 } // namespace
@@ -146,24 +258,32 @@ constexpr std::int64_t kDigitsAlwaysExact = 19;
     return Finish(n, exponent - (fractionEnd - fractionDigits), negative);
 }
 
+namespace {
+
+ReadResult ReadLongRuns(std::string_view text, char decimalSeparator);
+
 // The common case, a mantissa below 2^64 scaled by one factor, without the
 // extended format where it would change nothing: every accumulation step is
-// exact, so it is done in an integer. Longer mantissas go to the reference,
-// bit for bit the same algorithm.
-ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
+// exact, so it is done in an integer. Longer mantissas take their first 19
+// significant digits so and the rest as the plain algorithm does. Texts with
+// a run of 24 digits or more start again with kLongRuns set.
+template <bool kLongRuns>
+ReadResult ReadText(std::string_view text, char decimalSeparator) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    while (p != end && *p == ' ') ++p;
+    p = SkipRepeated(p, end, ' ');
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
     std::uint64_t n = 0;
     const char* const integerDigits = p;
-    const char* const integerEnd = p = AccumulateWrapping(p, end, n);
+    const char* const integerEnd = p = AccumulateWrapping<kLongRuns>(p, end, n);
+    if (!kLongRuns && p == nullptr) return ReadLongRuns(text, decimalSeparator);
     const char* fractionDigits = p;
     if (p != end && *p == decimalSeparator) {
         fractionDigits = ++p;
-        p = AccumulateWrapping(p, end, n);
+        p = AccumulateWrapping<kLongRuns>(p, end, n);
+        if (!kLongRuns && p == nullptr) return ReadLongRuns(text, decimalSeparator);
     }
     const char* const fractionEnd = p;
     if (p == integerDigits) return kNotANumber;
@@ -171,7 +291,8 @@ ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept
     if (p != end && !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
     if ((integerEnd - integerDigits) + (fractionEnd - fractionDigits) > kDigitsAlwaysExact &&
         SignificantDigits(integerDigits, integerEnd, fractionDigits, fractionEnd) > kDigitsAlwaysExact)
-        return detail::ReadNumberTextReference(text, decimalSeparator);
+        return ReadLongMantissa(integerDigits, integerEnd, fractionDigits, fractionEnd, end,
+                                exponent - (fractionEnd - fractionDigits), negative);
 
     const std::int64_t scale = exponent - (fractionEnd - fractionDigits);
     if (scale <= -32 || scale >= 32) return Finish(Extended::FromInteger(n), scale, negative);
@@ -190,6 +311,16 @@ ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept
     return {ReadStatus::Ok, negative ? -value : value};
 }
 
+[[gnu::noinline]] ReadResult ReadLongRuns(std::string_view text, char decimalSeparator) {
+    return ReadText<true>(text, decimalSeparator);
+}
+
+} // namespace
+
+ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
+    return ReadText<false>(text, decimalSeparator);
+}
+
 double StrToFloat(std::string_view text, char decimalSeparator) {
     const ReadResult result = ReadNumberText(text, decimalSeparator);
     switch (result.status) {
@@ -205,6 +336,15 @@ namespace {
 constexpr std::uint64_t kTenTo14 = 100000000000000ULL;
 constexpr std::uint64_t kTenTo15 = 1000000000000000ULL;
 constexpr Extended kTenTo18 = tables::kPowersOfTenOnes[18];
+constexpr std::uint64_t kTenTo18Integer = 1000000000000000000ULL;
+
+// Outside the contract; written plainly rather than left undefined.
+std::size_t WriteNonFinite(double value, char* out) {
+    const char* text = std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return length;
+}
 
 // The decimal exponent K of |d| and its significant digits, 0.D × 10^K.
 struct Decimal {
@@ -283,18 +423,13 @@ char* WriteExponent(int exponent, char* out) {
 
 } // namespace
 
-std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noexcept {
+[[gnu::noinline]] std::size_t detail::WriteNumberTextReference(double value, char decimalSeparator, char* out) noexcept {
     char* p = out;
     if (value == 0.0) {
         *p++ = '0';
         return 1;
     }
-    if (!std::isfinite(value)) {  // outside the contract; written plainly rather than left undefined
-        const char* text = std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
-        const std::size_t length = std::strlen(text);
-        std::memcpy(out, text, length);
-        return length;
-    }
+    if (!std::isfinite(value)) return WriteNonFinite(value, out);
     if (std::signbit(value)) *p++ = '-';
     const Decimal decimal = ToDecimal(std::fabs(value));
     const int e = decimal.exponent;
@@ -328,6 +463,64 @@ std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noex
         }
     }
     return static_cast<std::size_t>(p - out);
+}
+
+// The plain algorithm's steps, with integers where they give the same: an
+// exact product in place of the extended multiplication by 10^0..10^22 (the
+// values from about 10^-5 to 10^18), the division by ten, the rounding at the
+// 16th digit and the digits all in integers; the text laid out with stores of
+// fixed length.
+std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noexcept {
+    if (value == 0.0) {
+        *out = '0';
+        return 1;
+    }
+    if (!std::isfinite(value)) return WriteNonFinite(value, out);
+    const double magnitude = std::fabs(value);
+    int e = DecimalExponent(magnitude);
+    const int scale = 18 - e;
+    std::uint64_t eighteen = scale >= 0 && scale <= detail::kLargestExactProductScale
+                                 ? detail::ScaledToInteger(magnitude, scale)
+                                 : ScaleByPowerOfTen(Extended::FromDouble(magnitude), scale).RoundedToInteger().IntegerValue();
+    if (eighteen >= kTenTo18Integer) {
+        eighteen = detail::DivideByTenRounded(eighteen);
+        ++e;
+    }
+    std::uint64_t fifteen = detail::RoundToFifteenDigits(eighteen);
+    if (fifteen == kTenTo15) {  // the carry ran out of d1
+        fifteen = kTenTo14;
+        ++e;
+    }
+    char digitText[32];
+    const int count = detail::WriteFifteenDigits(fifteen, digitText);
+    const char* const digits = digitText + 1;  // followed by '0's
+
+    char text[48];
+    char* p = text;
+    *p = '-';
+    p += std::signbit(value) ? 1 : 0;
+    if (e > 15 || e < -3) {
+        p[0] = digits[0];
+        p[1] = decimalSeparator;
+        std::memcpy(p + 2, digits + 1, 16);
+        p += count > 1 ? count + 1 : 1;
+        *p++ = 'E';
+        p = WriteExponent(e - 1, p);
+    } else if (e <= 0) {
+        std::memcpy(p, "0.000", 5);
+        p[1] = decimalSeparator;
+        p += 2 - e;
+        std::memcpy(p, digits, 16);
+        p += count;
+    } else {
+        std::memcpy(p, digits, 16);  // the '0's after D fill the integer part out to e digits
+        p += e;
+        *p = decimalSeparator;
+        std::memcpy(p + 1, digits + e, 16);
+        p += count > e ? count - e + 1 : 0;
+    }
+    std::memcpy(out, text, kMaxNumberTextLength);
+    return static_cast<std::size_t>(p - text);
 }
 
 std::string FloatToStr(double value, char decimalSeparator) {

@@ -4,6 +4,9 @@
 //   - ReadNumberText agrees bit for bit with the reader without shortcuts,
 //     and with the engine built on the other extended type (software or
 //     x87), which also writes every value read to the same text.
+//   - WriteNumberText agrees byte for byte with the writer without
+//     shortcuts, on every value read and on the input's first eight bytes
+//     taken as a double.
 //   - ReadNumberText and StrToFloat agree: Ok <-> the same double,
 //     NotANumber <-> EConvertError quoting the whole text, Overflow <->
 //     EOverflow; nothing else is thrown.
@@ -31,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,6 +43,7 @@
 #include "dentaku/number_text.h"
 #include "other_engine.h"
 #include "reading.h"
+#include "writing.h"
 
 namespace {
 
@@ -87,11 +92,20 @@ Syntax ParseSyntax(std::string_view t, char sep) {
     return s;
 }
 
-void CheckWritten(double value, char sep) {
-    char out[kMaxNumberTextLength];
+// The writer's shortcuts give what the plain algorithm gives.
+std::string_view WriteBothWays(double value, char sep, char (&out)[kMaxNumberTextLength]) {
     const std::size_t length = WriteNumberText(value, sep, out);
     Check(length <= kMaxNumberTextLength, "written text too long");
+    char plain[kMaxNumberTextLength];
+    const std::size_t plainLength = detail::WriteNumberTextReference(value, sep, plain);
     const std::string_view text(out, length);
+    Check(text == std::string_view(plain, plainLength), "shortcut and plain writing differ", text);
+    return text;
+}
+
+void CheckWritten(double value, char sep) {
+    char out[kMaxNumberTextLength];
+    const std::string_view text = WriteBothWays(value, sep, out);
     Check(FloatToStr(value, sep) == text, "FloatToStr differs from WriteNumberText", text);
     Check(fuzz::IsWrittenForm(text, sep), "not in the writer's form", text);
     Check((text.front() == '-') == (value < 0), "sign of the written text", text);
@@ -131,6 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sep = (data[0] & 1) != 0 ? ',' : '.';
     }
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (text.size() >= 8) {
+        std::uint64_t bits;
+        std::memcpy(&bits, text.data(), 8);
+        char out[kMaxNumberTextLength];
+        if (std::isfinite(std::bit_cast<double>(bits))) WriteBothWays(std::bit_cast<double>(bits), sep, out);
+    }
 
     const ReadResult result = ReadNumberText(text, sep);
     // The reader's shortcuts give bit for bit what the plain algorithm does.

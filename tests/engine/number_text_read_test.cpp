@@ -142,6 +142,23 @@ TEST(StrToFloat, TenMegabytesOfDigitsFailWithTheWholeTextQuoted) {
     }
 }
 
+TEST(ReadNumberText, LongRunsOfZerosAgreeWithThePlainAlgorithm) {
+    // Runs of 24 digits and more are scanned ahead and valued by their last
+    // 19 digits; zeros before the significant ones, in either part, or
+    // significant digits on both sides of the point.
+    for (int zeros : {5, 23, 24, 25, 40, 1000}) {
+        const std::string run(static_cast<std::size_t>(zeros), '0');
+        for (const std::string& text :
+             {"0." + run + "123", run + "5.25", run + "." + run + "7", "1" + run, "1" + run + ".5", "0." + run,
+              "12." + run + "3e40", run + "1234567890123456789", run + "12345678901234567890", "9." + run + "1"}) {
+            const ReadResult fast = ReadNumberText(text, '.');
+            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+            ASSERT_EQ(fast.status, plain.status) << text;
+            EXPECT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+        }
+    }
+}
+
 } // namespace
 } // namespace dentaku
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <regex>
 #include <string>
 
 #include "bits.h"
 #include "dentaku/number_text.h"
 #include "powers_of_ten.h"
+#include "writing.h"
 
 namespace dentaku {
 namespace {
@@ -99,6 +103,38 @@ TEST(FloatToStr, ReadingTheTextBackGivesTheSameText) {
     }
     // Except at the top: the largest double's text rounds up past it.
     EXPECT_EQ(ReadNumberText(FloatToStr(0x1.fffffffffffffp+1023, '.'), '.').status, ReadStatus::Overflow);
+}
+
+// The writer's shortcuts write what the plain algorithm writes, byte for
+// byte: on every pinned case above, on doubles around every power of ten and
+// every 15-digit rounding step, and on random doubles of every exponent and
+// of the values a calculator shows.
+void ExpectSameAsReference(double d) {
+    char fast[kMaxNumberTextLength], plain[kMaxNumberTextLength];
+    const std::size_t fastLength = WriteNumberText(d, ',', fast);
+    const std::size_t plainLength = detail::WriteNumberTextReference(d, ',', plain);
+    ASSERT_EQ(std::string_view(fast, fastLength), std::string_view(plain, plainLength)) << std::hexfloat << d;
+}
+
+TEST(FloatToStr, ShortcutsWriteWhatThePlainAlgorithmWrites) {
+    for (double d : {0x1.6bcc41e90002p+46, 0x1.c6bf52633fffcp+49, 0x1.fffffffffffffp-1, 0x1.a36e2eb1c432cp-14,
+                     0x1.a36e2eb1c4325p-14, 0x1.ab2b9635a1cc1p+30, 0x0.012688b70e62bp-1022, 0x1.00aaa1df116bfp-877,
+                     0x1p-877, 0x1p-681, 0x1.fffffffffffffp+1023, 0x0.0000000000001p-1022, 0x1p+53})
+        ExpectSameAsReference(d);
+    for (int k = -323; k <= 308; ++k) {
+        double d = tables::kSmallestDoubleAtLeastPowerOfTen[k - tables::kSmallestDoubleAtLeastPowerOfTenFirst];
+        for (int i = 0; i < 4; ++i) d = std::nextafter(d, 0.0);
+        for (int i = 0; i < 8 && std::isfinite(d); ++i, d = std::nextafter(d, INFINITY)) ExpectSameAsReference(d);
+    }
+    std::mt19937_64 random(1791681933);
+    for (int i = 0; i < 1000000; ++i) {
+        const double any = std::bit_cast<double>(random());
+        if (std::isfinite(any)) ExpectSameAsReference(any);
+        // Near a half at the 16th digit: n.5 × 10^-m for 15-digit n, and quotients of small integers.
+        const auto n = static_cast<double>(100000000000000 + random() % 900000000000000);
+        ExpectSameAsReference((n + 0.5) / static_cast<double>(std::uint64_t{1} << (random() % 50)));
+        ExpectSameAsReference(static_cast<double>(random() % 10000 + 1) / static_cast<double>(random() % 10000 + 1));
+    }
 }
 
 } // namespace

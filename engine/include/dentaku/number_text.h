@@ -51,7 +51,8 @@ ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept
 double StrToFloat(std::string_view text, char decimalSeparator);
 
 // Writes a finite double into out, which must hold kMaxNumberTextLength
-// bytes; returns the length written. No terminator is written.
+// bytes; returns the length written. No terminator is written; the bytes
+// after the text, up to kMaxNumberTextLength, may be changed.
 std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noexcept;
 
 // Writes a finite double as text.
