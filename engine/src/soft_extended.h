@@ -144,6 +144,12 @@ public:
         return FromBits(static_cast<std::uint16_t>(signExponent_ ^ kSignBit), significand_);
     }
 
+    // A divisor known in advance, such as the scaling's powers of ten, with
+    // the reciprocal of its significand: dividing by it takes multiplications
+    // instead of a 128-by-64-bit division, and gives the same exact quotient
+    // and remainder, so the same rounding as operator/.
+    class Divisor;
+
     friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, b.IsNegative()); }
     friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, !b.IsNegative()); }
     friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) { return Multiply(a, b); }
@@ -152,6 +158,8 @@ public:
     SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
     SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
     SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
+    friend constexpr SoftExtended operator/(SoftExtended a, const Divisor& b);
+    SoftExtended& operator/=(const Divisor& b);
 
     friend constexpr bool operator==(SoftExtended a, SoftExtended b) {
         return !a.IsNaN() && !b.IsNaN() && a.OrderKey() == b.OrderKey();
@@ -371,8 +379,84 @@ private:
         return RoundAndPack(sign, exponent - 1, (quotient << 1) | (remainder != 0 ? 1 : 0));
     }
 
+    // floor((2^128 - 1) / d) - 2^64 for d >= 2^63: the reciprocal that
+    // QuotientOfTwoWords takes (Möller and Granlund, "Improved division by
+    // invariant integers", 2011). Built once per divisor, at compile time for
+    // the tables.
+    static constexpr std::uint64_t ReciprocalOf(std::uint64_t d) {
+        return static_cast<std::uint64_t>(((static_cast<Uint128>(~d) << 64) | ~std::uint64_t{0}) / d);
+    }
+
+    // (high × 2^64 + low) / d for d >= 2^63 and high < d, exact: the quotient
+    // returned, the remainder in remainder. The first correction is as likely
+    // as not, so it is made without a branch; the second is rare.
+    static constexpr std::uint64_t QuotientOfTwoWords(std::uint64_t high, std::uint64_t low, std::uint64_t d,
+                                                      std::uint64_t reciprocal, std::uint64_t& remainder) {
+        const Uint128 estimate =
+            static_cast<Uint128>(reciprocal) * high + ((static_cast<Uint128>(high + 1) << 64) | low);
+        auto quotient = static_cast<std::uint64_t>(estimate >> 64);
+        std::uint64_t r = low - quotient * d;
+        const std::uint64_t tooLarge = 0 - static_cast<std::uint64_t>(r > static_cast<std::uint64_t>(estimate));
+        quotient += tooLarge;  // minus one
+        r += tooLarge & d;
+        if (r >= d) [[unlikely]] {
+            ++quotient;
+            r -= d;
+        }
+        remainder = r;
+        return quotient;
+    }
+
+    static constexpr SoftExtended DivideBy(SoftExtended a, const Divisor& b);
+
     std::uint64_t significand_ = 0;
     std::uint16_t signExponent_ = 0;
 };
+
+class SoftExtended::Divisor {
+public:
+    constexpr explicit Divisor(SoftExtended value)
+        : value_(value), reciprocal_(IsNormal(value) && (value.significand_ & kIntegerBit) != 0
+                                         ? ReciprocalOf(value.significand_)
+                                         : 0) {}
+
+private:
+    friend class SoftExtended;
+    SoftExtended value_;
+    std::uint64_t reciprocal_;  // 0: none, divided by the general operation
+};
+
+// a / b through b's reciprocal where a and b are normal and the quotient
+// stays normal; elsewhere the general division.
+constexpr SoftExtended SoftExtended::DivideBy(SoftExtended a, const Divisor& b) {
+    const std::uint64_t dividend = a.significand_, divisor = b.value_.significand_;
+    // The quotient's exponent where dividend >= divisor; one less otherwise.
+    const int exponent = (a.signExponent_ & kMaxExponent) - (b.value_.signExponent_ & kMaxExponent) + kBias;
+    if (b.reciprocal_ == 0 || !IsNormal(a) || (dividend & kIntegerBit) == 0 || exponent < 2 ||
+        exponent >= kMaxExponent) [[unlikely]] {
+        return Divide(a, b.value_);
+    }
+    const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.value_.signExponent_) & kSignBit);
+    // dividend / divisor lies in (1/2, 2). At or above 1 it is
+    // 1 + (dividend - divisor) / divisor, whose first 64 bits below the
+    // point give the 63 kept beside the integer bit and the rounding bit;
+    // below 1, the first 64 bits below the point are all kept.
+    const bool atLeastOne = dividend >= divisor;
+    std::uint64_t remainder = 0;
+    const std::uint64_t quotient =
+        QuotientOfTwoWords(atLeastOne ? dividend - divisor : dividend, 0, divisor, b.reciprocal_, remainder);
+    // What lies below the 64 bits kept, as RoundNormal reads it: above,
+    // at or below a half of their last unit.
+    const std::uint64_t restAtLeastOne = ((quotient & 1) << 63) | static_cast<std::uint64_t>(remainder != 0);
+    const std::uint64_t complement = divisor - remainder;  // remainder / divisor against 1/2
+    const std::uint64_t restBelowOne = (static_cast<std::uint64_t>(remainder >= complement) << 63) |
+                                       static_cast<std::uint64_t>(remainder > complement);
+    const std::uint64_t kept = atLeastOne ? kIntegerBit | (quotient >> 1) : quotient;
+    const std::uint64_t rest = atLeastOne ? restAtLeastOne : restBelowOne;
+    return RoundNormal(sign, exponent - 1 + static_cast<int>(atLeastOne), (static_cast<Uint128>(kept) << 64) | rest);
+}
+
+constexpr SoftExtended operator/(SoftExtended a, const SoftExtended::Divisor& b) { return SoftExtended::DivideBy(a, b); }
+inline SoftExtended& SoftExtended::operator/=(const Divisor& b) { return *this = *this / b; }
 
 } // namespace dentaku::detail
