@@ -113,31 +113,33 @@ public:
     // (x × 10, rounded) + digit, rounded: the reader's step for each digit,
     // two roundings as two operations would make them, for digit 0..9.
     constexpr SoftExtended TimesTenPlus(unsigned digit) const {
-        const int exponent = signExponent_ & kMaxExponent;
-        if (!IsNegative() && exponent < kBias + 64) {  // an integer below 2^64: exact while it stays below
-            const int fractionBits = exponent < kBias ? 64 : kBias + 63 - exponent;
-            const std::uint64_t integer = fractionBits == 64 ? 0 : significand_ >> fractionBits;
-            const bool isInteger = fractionBits == 64 ? significand_ == 0 : (significand_ & ((std::uint64_t{1} << fractionBits) - 1)) == 0;
-            const Uint128 next = static_cast<Uint128>(integer) * 10 + digit;
-            if (isInteger && (next >> 64) == 0) return FromInteger(static_cast<std::uint64_t>(next));
-        }
+        const unsigned signExponent = signExponent_;  // with the sign: a negative x takes the general path
         // From 2^65 up (and well below the largest values) the product's
         // last unit is at least 2^5, so a digit, below half of it, rounds
-        // away: only the product's rounding is left.
-        if (IsNegative() || exponent < kBias + 65 || exponent > kMaxExponent - 8) {
-            return *this * FromInteger(10) + FromInteger(digit);
+        // away: only the product's rounding is left. The reader's long
+        // mantissas spend their digits here.
+        if (signExponent - (kBias + 65) <= (kMaxExponent - 8) - (kBias + 65)) [[likely]] {
+            const Uint128 product = static_cast<Uint128>(significand_) * 10;
+            const auto low = static_cast<std::uint64_t>(product), high = static_cast<std::uint64_t>(product >> 64);
+            const unsigned dropped = 3 + static_cast<unsigned>(high >> 3);  // the product's top bit is 66 or 67
+            std::uint64_t kept = (low >> dropped) | (high << (64 - dropped));
+            kept += RoundsUp(kept, low << (64 - dropped));
+            const auto carried = static_cast<unsigned>(kept == 0);  // out of the significand: 2^64 is 2^63 one up
+            kept |= static_cast<std::uint64_t>(carried) << 63;
+            return FromBits(static_cast<std::uint16_t>(signExponent + dropped + carried), kept);
         }
-        const Uint128 product = static_cast<Uint128>(significand_) * 10;
-        const int dropped = 3 + static_cast<int>(static_cast<std::uint64_t>(product >> 67) & 1);
-        auto kept = static_cast<std::uint64_t>(product >> dropped);
-        const auto rest = static_cast<std::uint64_t>(product) & ((std::uint64_t{1} << dropped) - 1);
-        kept += RoundsUp(kept, rest << (64 - dropped));
-        int resultExponent = exponent + dropped;
-        if (kept == 0) {  // carried out of the significand
-            kept = kIntegerBit;
-            ++resultExponent;
+        // An integer below 2^65: both roundings in 128-bit integers.
+        if (signExponent <= kBias + 64 && (signExponent >= kBias || significand_ == 0)) {
+            const int fractionBits = significand_ == 0 ? 0 : kBias + 63 - static_cast<int>(signExponent);  // -1..63
+            const std::uint64_t fraction =
+                fractionBits <= 0 ? 0 : significand_ & ((std::uint64_t{1} << fractionBits) - 1);
+            if (fraction == 0) {
+                const Uint128 integer = fractionBits < 0 ? static_cast<Uint128>(significand_) << 1
+                                                         : static_cast<Uint128>(significand_ >> fractionBits);
+                return FromWideInteger(RoundedTo64Bits(RoundedTo64Bits(integer * 10) + digit));
+            }
         }
-        return FromBits(static_cast<std::uint16_t>(resultExponent), kept);
+        return *this * FromInteger(10) + FromInteger(digit);
     }
 
     constexpr SoftExtended operator-() const {
@@ -248,6 +250,23 @@ private:
             if (++exponent == kMaxExponent) return Infinity(sign);
         }
         return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
+    }
+
+    // An integer v < 2^127 rounded to 64 significant bits, as an integer.
+    static constexpr Uint128 RoundedTo64Bits(Uint128 v) {
+        const auto high = static_cast<std::uint64_t>(v >> 64);
+        if (high == 0) return v;
+        const int shift = 64 - std::countl_zero(high);  // 1..63 bits fall below the 64 kept
+        const Uint128 kept = v >> shift;
+        return (kept + RoundsUp(static_cast<std::uint64_t>(kept), static_cast<std::uint64_t>(v) << (64 - shift))) << shift;
+    }
+
+    // An integer v < 2^127 of at most 64 significant bits, exactly.
+    static constexpr SoftExtended FromWideInteger(Uint128 v) {
+        if (v == 0) return {};
+        const int leadingZeros = CountLeadingZeros(v);
+        return FromBits(static_cast<std::uint16_t>(kBias + 127 - leadingZeros),
+                        static_cast<std::uint64_t>((v << leadingZeros) >> 64));
     }
 
     static constexpr int CountLeadingZeros(Uint128 x) {
