@@ -119,13 +119,18 @@ public:
         // away: only the product's rounding is left. The reader's long
         // mantissas spend their digits here.
         if (signExponent - (kBias + 65) <= (kMaxExponent - 8) - (kBias + 65)) [[likely]] {
-            const Uint128 product = static_cast<Uint128>(significand_) * 10;
-            const auto low = static_cast<std::uint64_t>(product), high = static_cast<std::uint64_t>(product >> 64);
-            const unsigned dropped = 3 + static_cast<unsigned>(high >> 3);  // the product's top bit is 66 or 67
-            std::uint64_t kept = (low >> dropped) | (high << (64 - dropped));
-            kept += RoundsUp(kept, low << (64 - dropped));
+            // x × 10 is (x + x / 4) × 2^3: the sum of the significand and its
+            // quarter, one bit longer where it carries out of 64 bits. No
+            // multiplication and no variable shift on the way to the rounding.
+            const std::uint64_t quarterBits = significand_ & 3;
+            std::uint64_t sum = significand_ + (significand_ >> 2);
+            const auto longer = static_cast<unsigned>(sum < significand_);
+            std::uint64_t kept = longer != 0 ? kIntegerBit | (sum >> 1) : sum;
+            const std::uint64_t rest = longer != 0 ? ((sum & 1) << 63) | (quarterBits << 61) : quarterBits << 62;
+            kept += RoundsUp(kept, rest);
             const auto carried = static_cast<unsigned>(kept == 0);  // out of the significand: 2^64 is 2^63 one up
             kept |= static_cast<std::uint64_t>(carried) << 63;
+            const unsigned dropped = 3 + longer;
             return FromBits(static_cast<std::uint16_t>(signExponent + dropped + carried), kept);
         }
         // An integer below 2^65: both roundings in 128-bit integers.
