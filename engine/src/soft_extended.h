@@ -72,6 +72,13 @@ public:
         if (significand_ == 0) return std::bit_cast<double>(sign);
         // The double's biased exponent if the significand were normalized.
         const int doubleExponent = EffectiveExponent() - kBias + 1023;
+        if (static_cast<unsigned>(doubleExponent - 1) < 0x7fe && (significand_ & kIntegerBit) != 0) [[likely]] {
+            // A normal double: 11 bits dropped, no wide shift. The integer bit
+            // adds one to the exponent field, a carry of the rounding another.
+            const std::uint64_t kept = significand_ >> 11;
+            return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(doubleExponent - 1) << 52) +
+                                                 kept + RoundsUp(kept, significand_ << 53)));
+        }
         if (doubleExponent >= 0x7ff) return std::bit_cast<double>(sign | (std::uint64_t{0x7ff} << 52));
         // Bits to drop below the double's 53; more below its subnormals.
         const int dropped = doubleExponent >= 1 ? 11 : 11 + 1 - doubleExponent;
@@ -125,8 +132,10 @@ public:
             const std::uint64_t quarterBits = significand_ & 3;
             std::uint64_t sum = significand_ + (significand_ >> 2);
             const auto longer = static_cast<unsigned>(sum < significand_);
-            std::uint64_t kept = longer != 0 ? kIntegerBit | (sum >> 1) : sum;
-            const std::uint64_t rest = longer != 0 ? ((sum & 1) << 63) | (quarterBits << 61) : quarterBits << 62;
+            const std::uint64_t longerMask = 0 - static_cast<std::uint64_t>(longer);  // no branch on it
+            std::uint64_t kept = ((kIntegerBit | (sum >> 1)) & longerMask) | (sum & ~longerMask);
+            const std::uint64_t rest = ((((sum & 1) << 63) | (quarterBits << 61)) & longerMask) |
+                                       ((quarterBits << 62) & ~longerMask);
             kept += RoundsUp(kept, rest);
             const auto carried = static_cast<unsigned>(kept == 0);  // out of the significand: 2^64 is 2^63 one up
             kept |= static_cast<std::uint64_t>(carried) << 63;
@@ -362,6 +371,12 @@ private:
             product <<= shift;
             return RoundNormal(sign, exponent - shift, product);
         }
+        return MultiplyOtherOperands(a, b);
+    }
+
+    // Out of line, so that the common case stays small where it is inlined.
+    [[gnu::noinline]] static constexpr SoftExtended MultiplyOtherOperands(SoftExtended a, SoftExtended b) {
+        const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.signExponent_) & kSignBit);
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
         if (!a.IsFinite() || !b.IsFinite()) {
             if (a.significand_ == 0 || b.significand_ == 0) return DefaultNaN();  // zero times infinity
@@ -373,7 +388,7 @@ private:
         return RoundAndPack(sign, a.EffectiveExponent() + b.EffectiveExponent() - kBias + 1, product);
     }
 
-    static constexpr SoftExtended Divide(SoftExtended a, SoftExtended b) {
+    [[gnu::noinline]] static constexpr SoftExtended Divide(SoftExtended a, SoftExtended b) {
         const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.signExponent_) & kSignBit);
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
         if (!a.IsFinite()) return b.IsFinite() ? Infinity(sign) : DefaultNaN();
@@ -475,8 +490,10 @@ constexpr SoftExtended SoftExtended::DivideBy(SoftExtended a, const Divisor& b) 
     const std::uint64_t complement = divisor - remainder;  // remainder / divisor against 1/2
     const std::uint64_t restBelowOne = (static_cast<std::uint64_t>(remainder >= complement) << 63) |
                                        static_cast<std::uint64_t>(remainder > complement);
-    const std::uint64_t kept = atLeastOne ? kIntegerBit | (quotient >> 1) : quotient;
-    const std::uint64_t rest = atLeastOne ? restAtLeastOne : restBelowOne;
+    // Chosen by a mask: a branch here would be mispredicted on every other quotient.
+    const std::uint64_t atLeastOneMask = 0 - static_cast<std::uint64_t>(atLeastOne);
+    const std::uint64_t kept = ((kIntegerBit | (quotient >> 1)) & atLeastOneMask) | (quotient & ~atLeastOneMask);
+    const std::uint64_t rest = (restAtLeastOne & atLeastOneMask) | (restBelowOne & ~atLeastOneMask);
     return RoundNormal(sign, exponent - 1 + static_cast<int>(atLeastOne), (static_cast<Uint128>(kept) << 64) | rest);
 }
 
