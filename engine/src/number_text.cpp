@@ -199,10 +199,6 @@ template <bool kLongRuns>
     return fractionEnd - SkipRepeated(fraction, fractionEnd, '0');
 }
 
-// A mantissa of more than kDigitsAlwaysExact significant digits, its digits
-// already checked. Up to the last of those digits every step of the plain
-// accumulation is exact, so they are taken in an integer; the rest go digit
-// by digit in extended, as in the plain algorithm.
 // N × 10 (rounded) + digit (rounded) for each digit, as AccumulateDigits,
 // but looking for the end of the extended range only every 32 digits: once
 // beyond it N stays infinite, so the answer is the same.
@@ -216,6 +212,10 @@ bool AccumulateDigitsInChunks(const char* p, const char* end, Extended& n) {
     return true;
 }
 
+// A mantissa of more than kDigitsAlwaysExact significant digits, its digits
+// already checked. Up to the last of those digits every step of the plain
+// accumulation is exact, so they are taken in an integer; the rest go digit
+// by digit in extended, as in the plain algorithm.
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
                                               const char* fractionEnd, const char* textEnd, std::int64_t scale,
                                               bool negative) {
@@ -265,8 +265,8 @@ ReadResult ReadLongRuns(std::string_view text, char decimalSeparator);
 // The common case, a mantissa below 2^64 scaled by one factor, without the
 // extended format where it would change nothing: every accumulation step is
 // exact, so it is done in an integer. Longer mantissas take their first 19
-// significant digits so and the rest as the plain algorithm does. Texts with
-// a run of 24 digits or more start again with kLongRuns set.
+// significant digits in an integer too and the rest as the plain algorithm
+// does. Texts with a run of 24 digits or more start again with kLongRuns set.
 template <bool kLongRuns>
 ReadResult ReadText(std::string_view text, char decimalSeparator) {
     const char* p = text.data();
