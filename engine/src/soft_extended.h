@@ -72,6 +72,13 @@ public:
         if (significand_ == 0) return std::bit_cast<double>(sign);
         // The double's biased exponent if the significand were normalized.
         const int doubleExponent = EffectiveExponent() - kBias + 1023;
+        if (static_cast<unsigned>(doubleExponent - 1) < 0x7fe && (significand_ & kIntegerBit) != 0) [[likely]] {
+            // A normal double: 11 bits dropped, no wide shift. The integer bit
+            // adds one to the exponent field, a carry of the rounding another.
+            const std::uint64_t kept = significand_ >> 11;
+            return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(doubleExponent - 1) << 52) +
+                                                 kept + RoundsUp(kept, significand_ << 53)));
+        }
         if (doubleExponent >= 0x7ff) return std::bit_cast<double>(sign | (std::uint64_t{0x7ff} << 52));
         // Bits to drop below the double's 53; more below its subnormals.
         const int dropped = doubleExponent >= 1 ? 11 : 11 + 1 - doubleExponent;
@@ -113,36 +120,51 @@ public:
     // (x × 10, rounded) + digit, rounded: the reader's step for each digit,
     // two roundings as two operations would make them, for digit 0..9.
     constexpr SoftExtended TimesTenPlus(unsigned digit) const {
-        const int exponent = signExponent_ & kMaxExponent;
-        if (!IsNegative() && exponent < kBias + 64) {  // an integer below 2^64: exact while it stays below
-            const int fractionBits = exponent < kBias ? 64 : kBias + 63 - exponent;
-            const std::uint64_t integer = fractionBits == 64 ? 0 : significand_ >> fractionBits;
-            const bool isInteger = fractionBits == 64 ? significand_ == 0 : (significand_ & ((std::uint64_t{1} << fractionBits) - 1)) == 0;
-            const Uint128 next = static_cast<Uint128>(integer) * 10 + digit;
-            if (isInteger && (next >> 64) == 0) return FromInteger(static_cast<std::uint64_t>(next));
-        }
+        const unsigned signExponent = signExponent_;  // with the sign: a negative x takes the general path
         // From 2^65 up (and well below the largest values) the product's
         // last unit is at least 2^5, so a digit, below half of it, rounds
-        // away: only the product's rounding is left.
-        if (IsNegative() || exponent < kBias + 65 || exponent > kMaxExponent - 8) {
-            return *this * FromInteger(10) + FromInteger(digit);
+        // away: only the product's rounding is left. The reader's long
+        // mantissas spend their digits here.
+        if (signExponent - (kBias + 65) <= (kMaxExponent - 8) - (kBias + 65)) [[likely]] {
+            // x × 10 is (x + x / 4) × 2^3: the sum of the significand and its
+            // quarter, one bit longer where it carries out of 64 bits. No
+            // multiplication and no variable shift on the way to the rounding.
+            const std::uint64_t quarterBits = significand_ & 3;
+            std::uint64_t sum = significand_ + (significand_ >> 2);
+            const auto longer = static_cast<unsigned>(sum < significand_);
+            const std::uint64_t longerMask = 0 - static_cast<std::uint64_t>(longer);  // no branch on it
+            std::uint64_t kept = ((kIntegerBit | (sum >> 1)) & longerMask) | (sum & ~longerMask);
+            const std::uint64_t rest = ((((sum & 1) << 63) | (quarterBits << 61)) & longerMask) |
+                                       ((quarterBits << 62) & ~longerMask);
+            kept += RoundsUp(kept, rest);
+            const auto carried = static_cast<unsigned>(kept == 0);  // out of the significand: 2^64 is 2^63 one up
+            kept |= static_cast<std::uint64_t>(carried) << 63;
+            const unsigned dropped = 3 + longer;
+            return FromBits(static_cast<std::uint16_t>(signExponent + dropped + carried), kept);
         }
-        const Uint128 product = static_cast<Uint128>(significand_) * 10;
-        const int dropped = 3 + static_cast<int>(static_cast<std::uint64_t>(product >> 67) & 1);
-        auto kept = static_cast<std::uint64_t>(product >> dropped);
-        const auto rest = static_cast<std::uint64_t>(product) & ((std::uint64_t{1} << dropped) - 1);
-        kept += RoundsUp(kept, rest << (64 - dropped));
-        int resultExponent = exponent + dropped;
-        if (kept == 0) {  // carried out of the significand
-            kept = kIntegerBit;
-            ++resultExponent;
+        // An integer below 2^65: both roundings in 128-bit integers.
+        if (signExponent <= kBias + 64 && (signExponent >= kBias || significand_ == 0)) {
+            const int fractionBits = significand_ == 0 ? 0 : kBias + 63 - static_cast<int>(signExponent);  // -1..63
+            const std::uint64_t fraction =
+                fractionBits <= 0 ? 0 : significand_ & ((std::uint64_t{1} << fractionBits) - 1);
+            if (fraction == 0) {
+                const Uint128 integer = fractionBits < 0 ? static_cast<Uint128>(significand_) << 1
+                                                         : static_cast<Uint128>(significand_ >> fractionBits);
+                return FromWideInteger(RoundedTo64Bits(RoundedTo64Bits(integer * 10) + digit));
+            }
         }
-        return FromBits(static_cast<std::uint16_t>(resultExponent), kept);
+        return *this * FromInteger(10) + FromInteger(digit);
     }
 
     constexpr SoftExtended operator-() const {
         return FromBits(static_cast<std::uint16_t>(signExponent_ ^ kSignBit), significand_);
     }
+
+    // A divisor known in advance, such as the scaling's powers of ten, with
+    // the reciprocal of its significand: dividing by it takes multiplications
+    // instead of a 128-by-64-bit division, and gives the same exact quotient
+    // and remainder, so the same rounding as operator/.
+    class Divisor;
 
     friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, b.IsNegative()); }
     friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, !b.IsNegative()); }
@@ -152,6 +174,8 @@ public:
     SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
     SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
     SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
+    friend constexpr SoftExtended operator/(SoftExtended a, const Divisor& b);
+    SoftExtended& operator/=(const Divisor& b);
 
     friend constexpr bool operator==(SoftExtended a, SoftExtended b) {
         return !a.IsNaN() && !b.IsNaN() && a.OrderKey() == b.OrderKey();
@@ -242,6 +266,23 @@ private:
         return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
     }
 
+    // An integer v < 2^127 rounded to 64 significant bits, as an integer.
+    static constexpr Uint128 RoundedTo64Bits(Uint128 v) {
+        const auto high = static_cast<std::uint64_t>(v >> 64);
+        if (high == 0) return v;
+        const int shift = 64 - std::countl_zero(high);  // 1..63 bits fall below the 64 kept
+        const Uint128 kept = v >> shift;
+        return (kept + RoundsUp(static_cast<std::uint64_t>(kept), static_cast<std::uint64_t>(v) << (64 - shift))) << shift;
+    }
+
+    // An integer v < 2^127 of at most 64 significant bits, exactly.
+    static constexpr SoftExtended FromWideInteger(Uint128 v) {
+        if (v == 0) return {};
+        const int leadingZeros = CountLeadingZeros(v);
+        return FromBits(static_cast<std::uint16_t>(kBias + 127 - leadingZeros),
+                        static_cast<std::uint64_t>((v << leadingZeros) >> 64));
+    }
+
     static constexpr int CountLeadingZeros(Uint128 x) {
         const auto high = static_cast<std::uint64_t>(x >> 64);
         return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
@@ -330,6 +371,12 @@ private:
             product <<= shift;
             return RoundNormal(sign, exponent - shift, product);
         }
+        return MultiplyOtherOperands(a, b);
+    }
+
+    // Out of line, so that the common case stays small where it is inlined.
+    [[gnu::noinline]] static constexpr SoftExtended MultiplyOtherOperands(SoftExtended a, SoftExtended b) {
+        const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.signExponent_) & kSignBit);
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
         if (!a.IsFinite() || !b.IsFinite()) {
             if (a.significand_ == 0 || b.significand_ == 0) return DefaultNaN();  // zero times infinity
@@ -341,7 +388,7 @@ private:
         return RoundAndPack(sign, a.EffectiveExponent() + b.EffectiveExponent() - kBias + 1, product);
     }
 
-    static constexpr SoftExtended Divide(SoftExtended a, SoftExtended b) {
+    [[gnu::noinline]] static constexpr SoftExtended Divide(SoftExtended a, SoftExtended b) {
         const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.signExponent_) & kSignBit);
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
         if (!a.IsFinite()) return b.IsFinite() ? Infinity(sign) : DefaultNaN();
@@ -371,8 +418,86 @@ private:
         return RoundAndPack(sign, exponent - 1, (quotient << 1) | (remainder != 0 ? 1 : 0));
     }
 
+    // floor((2^128 - 1) / d) - 2^64 for d >= 2^63: the reciprocal that
+    // QuotientOfTwoWords takes (Möller and Granlund, "Improved division by
+    // invariant integers", 2011). Built once per divisor, at compile time for
+    // the tables.
+    static constexpr std::uint64_t ReciprocalOf(std::uint64_t d) {
+        return static_cast<std::uint64_t>(((static_cast<Uint128>(~d) << 64) | ~std::uint64_t{0}) / d);
+    }
+
+    // (high × 2^64 + low) / d for d >= 2^63 and high < d, exact: the quotient
+    // returned, the remainder in remainder. The first correction is as likely
+    // as not, so it is made without a branch; the second is rare.
+    static constexpr std::uint64_t QuotientOfTwoWords(std::uint64_t high, std::uint64_t low, std::uint64_t d,
+                                                      std::uint64_t reciprocal, std::uint64_t& remainder) {
+        const Uint128 estimate =
+            static_cast<Uint128>(reciprocal) * high + ((static_cast<Uint128>(high + 1) << 64) | low);
+        auto quotient = static_cast<std::uint64_t>(estimate >> 64);
+        std::uint64_t r = low - quotient * d;
+        const std::uint64_t tooLarge = 0 - static_cast<std::uint64_t>(r > static_cast<std::uint64_t>(estimate));
+        quotient += tooLarge;  // minus one
+        r += tooLarge & d;
+        if (r >= d) [[unlikely]] {
+            ++quotient;
+            r -= d;
+        }
+        remainder = r;
+        return quotient;
+    }
+
+    static constexpr SoftExtended DivideBy(SoftExtended a, const Divisor& b);
+
     std::uint64_t significand_ = 0;
     std::uint16_t signExponent_ = 0;
 };
+
+class SoftExtended::Divisor {
+public:
+    constexpr explicit Divisor(SoftExtended value)
+        : value_(value), reciprocal_(IsNormal(value) && (value.significand_ & kIntegerBit) != 0
+                                         ? ReciprocalOf(value.significand_)
+                                         : 0) {}
+
+private:
+    friend class SoftExtended;
+    SoftExtended value_;
+    std::uint64_t reciprocal_;  // 0: none, divided by the general operation
+};
+
+// a / b through b's reciprocal where a and b are normal and the quotient
+// stays normal; elsewhere the general division.
+constexpr SoftExtended SoftExtended::DivideBy(SoftExtended a, const Divisor& b) {
+    const std::uint64_t dividend = a.significand_, divisor = b.value_.significand_;
+    // The quotient's exponent where dividend >= divisor; one less otherwise.
+    const int exponent = (a.signExponent_ & kMaxExponent) - (b.value_.signExponent_ & kMaxExponent) + kBias;
+    if (b.reciprocal_ == 0 || !IsNormal(a) || (dividend & kIntegerBit) == 0 || exponent < 2 ||
+        exponent >= kMaxExponent) [[unlikely]] {
+        return Divide(a, b.value_);
+    }
+    const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.value_.signExponent_) & kSignBit);
+    // dividend / divisor lies in (1/2, 2). At or above 1 it is
+    // 1 + (dividend - divisor) / divisor, whose first 64 bits below the
+    // point give the 63 kept beside the integer bit and the rounding bit;
+    // below 1, the first 64 bits below the point are all kept.
+    const bool atLeastOne = dividend >= divisor;
+    std::uint64_t remainder = 0;
+    const std::uint64_t quotient =
+        QuotientOfTwoWords(atLeastOne ? dividend - divisor : dividend, 0, divisor, b.reciprocal_, remainder);
+    // What lies below the 64 bits kept, as RoundNormal reads it: above,
+    // at or below a half of their last unit.
+    const std::uint64_t restAtLeastOne = ((quotient & 1) << 63) | static_cast<std::uint64_t>(remainder != 0);
+    const std::uint64_t complement = divisor - remainder;  // remainder / divisor against 1/2
+    const std::uint64_t restBelowOne = (static_cast<std::uint64_t>(remainder >= complement) << 63) |
+                                       static_cast<std::uint64_t>(remainder > complement);
+    // Chosen by a mask: a branch here would be mispredicted on every other quotient.
+    const std::uint64_t atLeastOneMask = 0 - static_cast<std::uint64_t>(atLeastOne);
+    const std::uint64_t kept = ((kIntegerBit | (quotient >> 1)) & atLeastOneMask) | (quotient & ~atLeastOneMask);
+    const std::uint64_t rest = (restAtLeastOne & atLeastOneMask) | (restBelowOne & ~atLeastOneMask);
+    return RoundNormal(sign, exponent - 1 + static_cast<int>(atLeastOne), (static_cast<Uint128>(kept) << 64) | rest);
+}
+
+constexpr SoftExtended operator/(SoftExtended a, const SoftExtended::Divisor& b) { return SoftExtended::DivideBy(a, b); }
+inline SoftExtended& SoftExtended::operator/=(const Divisor& b) { return *this = *this / b; }
 
 } // namespace dentaku::detail

@@ -75,6 +75,10 @@ public:
     X87Extended& operator*=(X87Extended b) { return *this = *this * b; }
     X87Extended& operator/=(X87Extended b) { return *this = *this / b; }
 
+    class Divisor;
+    friend constexpr X87Extended operator/(X87Extended a, const Divisor& b);
+    X87Extended& operator/=(const Divisor& b);
+
     friend constexpr bool operator==(X87Extended a, X87Extended b) { return a.value_ == b.value_; }
     friend constexpr std::partial_ordering operator<=>(X87Extended a, X87Extended b) { return a.value_ <=> b.value_; }
 
@@ -105,5 +109,19 @@ private:
 
     long double value_ = 0.0L;
 };
+
+// A divisor known in advance (see SoftExtended::Divisor); the x87 needs
+// nothing prepared.
+class X87Extended::Divisor {
+public:
+    constexpr explicit Divisor(X87Extended value) : value_(value) {}
+
+private:
+    friend constexpr X87Extended operator/(X87Extended a, const Divisor& b);
+    X87Extended value_;
+};
+
+constexpr X87Extended operator/(X87Extended a, const X87Extended::Divisor& b) { return a / b.value_; }
+inline X87Extended& X87Extended::operator/=(const Divisor& b) { return *this = *this / b; }
 
 } // namespace dentaku::detail

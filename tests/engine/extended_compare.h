@@ -15,7 +15,8 @@ namespace dentaku::testing {
 
 inline const char* OperationName(Operation operation) {
     static constexpr const char* kNames[] = {"add", "subtract", "multiply", "divide", "compare",
-                                             "to double", "from double", "from integer", "round to integer", "times ten plus"};
+                                             "to double", "from double", "from integer", "round to integer", "times ten plus",
+                                             "divide by divisor"};
     return kNames[static_cast<unsigned>(operation)];
 }
 
@@ -56,6 +57,7 @@ ExtendedFields Run(Operation operation, ExtendedFields a, ExtendedFields b) {
     }
     case Operation::RoundToInteger: return Fields(x.RoundedToInteger());
     case Operation::TimesTenPlus: return Fields(x.TimesTenPlus(static_cast<unsigned>(b.significand)));
+    case Operation::DivideByDivisor: return Fields(x / typename T::Divisor(y));
     default: return {0, 0};
     }
 }

@@ -20,7 +20,9 @@ struct ExtendedFields {
 };
 
 enum class Operation : unsigned {
-    Add, Subtract, Multiply, Divide, Compare, ToDouble, FromDouble, FromInteger, RoundToInteger, TimesTenPlus, Count
+    Add, Subtract, Multiply, Divide, Compare, ToDouble, FromDouble, FromInteger, RoundToInteger, TimesTenPlus,
+    DivideByDivisor,  // by a divisor prepared in advance, on the operands of Divide
+    Count
 };
 
 namespace operands {
@@ -169,9 +171,10 @@ constexpr OperandPair MakeOperands(Operation operation, std::uint64_t w0, std::u
         const std::uint64_t word = (w0 & 2) != 0 ? operands::RunsOfBits(w1) : w1;
         return {{0, operation == Operation::FromInteger ? word >> (w2 % 64) : word}, {0, 0}};
     }
+    const Operation shape = operation == Operation::DivideByDivisor ? Operation::Divide : operation;
     ExtendedFields a = operands::FromWords(w0, w1);
-    ExtendedFields b = (w0 >> 60) < 6 ? operands::Related(operation, a, w2, w3) : operands::FromWords(w2, w3);
-    if (operation == Operation::Divide && (w0 >> 60) == 0) {
+    ExtendedFields b = (w0 >> 60) < 6 ? operands::Related(shape, a, w2, w3) : operands::FromWords(w2, w3);
+    if (shape == Operation::Divide && (w0 >> 60) == 0) {
         a.significand = operands::NearMidpointDividend(b.significand, w3) | (std::uint64_t{1} << 63);
         a = operands::Canonical((a.signExponent & 0x8000) != 0, a.signExponent & 0x7fff, a.significand);
     }

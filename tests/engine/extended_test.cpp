@@ -62,6 +62,12 @@ const HardCase kHardCases[] = {
     {"DivideOneThird", Operation::Divide, {kOne, kTop}, {kOne + 1, 0xC000000000000000}, {kOne - 2, 0xAAAAAAAAAAAAAAAB}},
     // 1/7 = 0.001001...: the bit after the 64th is 0.
     {"DivideOneSeventhTruncates", Operation::Divide, {kOne, kTop}, {kOne + 2, 0xE000000000000000}, {kOne - 3, 0x9249249249249249}},
+    // The same through a prepared divisor, both sides of a quotient of 1.
+    {"DivisorOneThird", Operation::DivideByDivisor, {kOne, kTop}, {kOne + 1, 0xC000000000000000}, {kOne - 2, 0xAAAAAAAAAAAAAAAB}},
+    {"DivisorOneSeventhTruncates", Operation::DivideByDivisor, {kOne, kTop}, {kOne + 2, 0xE000000000000000}, {kOne - 3, 0x9249249249249249}},
+    {"DivisorFourThirds", Operation::DivideByDivisor, {kOne + 1, kTop}, {kOne, 0xC000000000000000}, {kOne, 0xAAAAAAAAAAAAAAAB}},
+    {"DivisorTenthRoundsUp", Operation::DivideByDivisor, {kOne, kTop}, {kOne + 3, 0xA000000000000000}, {kOne - 4, 0xCCCCCCCCCCCCCCCD}},
+    {"DivisorExactQuotient", Operation::DivideByDivisor, {kOne + 3, 0xF000000000000000}, {kOne + 3, 0xA000000000000000}, {kOne, 0xC000000000000000}},
     {"DivideByZeroIsInfinity", Operation::Divide, {0x8000 | kOne, kTop}, {0, 0}, {0xffff, kTop}},
     // The x87's default not-a-number.
     {"ZeroByZeroIsIndefinite", Operation::Divide, {0, 0}, {0, 0}, {0xffff, 0xC000000000000000}},
@@ -98,6 +104,7 @@ ExtendedFields RunSoft(const HardCase& c) {
     case Operation::Subtract: r = a - b; break;
     case Operation::Multiply: r = a * b; break;
     case Operation::Divide: r = a / b; break;
+    case Operation::DivideByDivisor: r = a / SoftExtended::Divisor(b); break;
     case Operation::ToDouble: return {0, std::bit_cast<std::uint64_t>(a.ToDouble())};
     case Operation::FromDouble: r = SoftExtended::FromDouble(std::bit_cast<double>(c.a.significand)); break;
     case Operation::RoundToInteger: r = a.RoundedToInteger(); break;
