@@ -4,7 +4,7 @@
 
 #include "dentaku/exceptions.h"
 #include "dentaku/number_text.h"
-#include "extended.h"
+#include "extended/extended.h"
 
 namespace dentaku {
 namespace {

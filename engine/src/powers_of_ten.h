@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "extended.h"
+#include "extended/extended.h"
 
 namespace dentaku::tables {
 

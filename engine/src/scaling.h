@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "extended.h"
+#include "extended/extended.h"
 #include "powers_of_ten.h"
 
 namespace dentaku::detail {

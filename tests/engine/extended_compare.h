@@ -8,8 +8,8 @@
 #include <string>
 
 #include "extended_operands.h"
-#include "soft_extended.h"
-#include "x87_extended.h"
+#include "extended/soft_extended.h"
+#include "extended/x87_extended.h"
 
 namespace dentaku::testing {
 

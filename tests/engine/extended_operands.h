@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "soft_extended.h"
+#include "extended/soft_extended.h"
 
 namespace dentaku::testing {
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "extended_operands.h"
-#include "soft_extended.h"
+#include "extended/soft_extended.h"
 #if DENTAKU_HAVE_X87_EXTENDED
 #include "extended_compare.h"
 #endif

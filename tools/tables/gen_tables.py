@@ -73,7 +73,7 @@ def generate():
         "",
         "#include <limits>",
         "",
-        '#include "extended.h"',
+        '#include "extended/extended.h"',
         "",
         "namespace dentaku::tables {",
         "",
