@@ -14,18 +14,7 @@ set -uo pipefail
 case_name=$1 program=$2 wm_close=${3:-}
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$out"; echo "--- stderr"; cat "$err"; exit 1; }
-
-# The id of the visible window of process $1 whose title is $2, waiting up to 10 s.
-window_of() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  echo "$id"
-}
+. "$(dirname "$0")/program_helpers.sh"
 # Whether window $1 becomes the active one within 5 s.
 becomes_active() {
   for _ in $(seq 50); do
