@@ -7,6 +7,7 @@
 #include "form_resources.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDynamicPropertyChangeEvent>
 #include <QFontDatabase>
@@ -73,7 +74,10 @@ TForm::TForm(std::string_view className, std::span<const PublishedMethod> method
     announcer_ = new TAnnouncer(this);
 }
 
-void TForm::AnnounceToScreenReaders(const QString& text) { announcer_->Announce(text); }
+// Only a listening screen reader hears it; without one, a step does no more.
+void TForm::AnnounceToScreenReaders(const QString& text) {
+    if (QAccessible::isActive()) announcer_->Announce(text);
+}
 
 QWidget* TForm::FindComponent(const char* name, const QMetaObject& type) const {
     for (QWidget* control : controls_) {

@@ -87,6 +87,28 @@ bool NeedsClosingPoint(std::string_view message) {
     return first > '.' || (first == '.' && last.size() > 1);
 }
 
+// ElideMiddle of message followed by suffix (no more characters than the
+// tail keeps), without first joining the two: the message may quote an
+// entry of megabytes.
+std::string ElideMiddleWithSuffix(std::string_view message, std::string_view suffix, std::size_t maxChars) {
+    const std::size_t suffixChars = CharacterCount(suffix);
+    if (CharacterCount(message) + suffixChars <= maxChars) {
+        std::string text;
+        text.reserve(message.size() + suffix.size());
+        text += message;
+        text += suffix;
+        return text;
+    }
+    const std::size_t keep = maxChars / 2;
+    std::string text(message.substr(0, OffsetAfterCharacters(message, keep)));
+    text += " … ";
+    if (keep >= suffixChars) {
+        text += message.substr(OffsetOfLastCharacters(message, keep - suffixChars));
+        text += suffix;
+    }
+    return text;
+}
+
 } // namespace
 
 std::string WithClosingPoint(std::string_view message) {
@@ -100,15 +122,7 @@ std::string WithClosingPoint(std::string_view message) {
 }
 
 std::string ElideMiddle(std::string_view message, std::size_t maxChars) {
-    const std::size_t count = CharacterCount(message);
-    if (count <= maxChars) return std::string(message);
-    const std::size_t keep = maxChars / 2;
-    const std::size_t headEnd = OffsetAfterCharacters(message, keep);
-    const std::size_t tailStart = OffsetOfLastCharacters(message, keep);
-    std::string text(message.substr(0, headEnd));
-    text += " … ";
-    text += message.substr(tailStart);
-    return text;
+    return ElideMiddleWithSuffix(message, {}, maxChars);
 }
 
 std::string WithBreakOpportunities(std::string_view message, std::size_t longestRun) {
@@ -139,18 +153,7 @@ std::string WithBreakOpportunities(std::string_view message, std::size_t longest
 }
 
 std::string ShownMessage(std::string_view message, std::size_t maxChars) {
-    const bool point = NeedsClosingPoint(message);
-    const std::size_t count = CharacterCount(message) + (point ? 1U : 0U);
-    if (count <= maxChars) return WithClosingPoint(message);
-    const std::size_t keep = maxChars / 2;
-    std::string text(message.substr(0, OffsetAfterCharacters(message, keep)));
-    text += " … ";
-    // The last `keep` characters of the message with its point.
-    if (keep > 0) {
-        text += message.substr(OffsetOfLastCharacters(message, point ? keep - 1 : keep));
-        if (point) text += '.';
-    }
-    return text;
+    return ElideMiddleWithSuffix(message, NeedsClosingPoint(message) ? "." : "", maxChars);
 }
 
 int MulDiv(int a, int b, int c) {
