@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QString>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -56,6 +57,25 @@ void EndWithZeroFromBeneath() {
     std::_Exit(0);
 }
 
+// Qt's Wayland plugin, when its connection to the compositor breaks, prints
+// one of these warnings and then calls _exit(1), which no atexit handler
+// sees; the warning is the last the program hears, on whichever thread.
+bool IsLostCompositorWarning(QtMsgType type, const QString& text) {
+    return type == QtWarningMsg && text.startsWith(QLatin1String("The Wayland connection "));
+}
+
+QtMessageHandler messagesBefore = nullptr;
+
+// The warning still goes out as before; then the process ends with code 0
+// where Qt would end it with 1.
+void EndWithZeroOnLostCompositor(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    messagesBefore(type, context, text);
+    if (IsLostCompositorWarning(type, text) && QCoreApplication::instance() != nullptr) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
 } // namespace
 
 namespace dentaku::app {
@@ -73,6 +93,7 @@ void CatchEndingSignals() {
 
 void EndOnSignalsAndLostDisplay(QCoreApplication& application) {
     std::atexit(EndWithZeroFromBeneath);
+    messagesBefore = qInstallMessageHandler(EndWithZeroOnLostCompositor);
     if (signalPipe[0] < 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] {

@@ -4,10 +4,15 @@
 # box, and one calculation driven through AT-SPI alone, whose result is
 # announced while the focus stays where it was. Then the program is asked to
 # close and must end with exit code 0.
+# Or, with a compositor to lose: the window only, an error box up if asked,
+# then the compositor is killed under the program, which must end with exit
+# code 0 too.
 # Debian's AT-SPI bindings (python3-gi) belong to the system's interpreter.
 # Usage: screen_reader.py STDERR-FILE PROGRAM [WM-CLOSE]
 #   with WM-CLOSE (X11): its window is closed as a window manager's close box does;
 #   without (Wayland): it gets SIGTERM.
+#        screen_reader.py STDERR-FILE PROGRAM --lose-compositor PID [--with-box]
+import os
 import signal
 import subprocess
 import sys
@@ -117,6 +122,14 @@ def listen_for_announcements():
     return listener, announced
 
 
+def raise_error_box(app, frame):
+    """ "+" on the empty entry fails: the error box comes up and stays."""
+    plus = wait_for(lambda: first(frame, Atspi.Role.PUSH_BUTTON, "+"), 'the button "+"')
+    press(plus)
+    return wait_for(lambda: next((c for c in top_levels(app) if c.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT)),
+                                 None), "the error box")
+
+
 def check_program(pid, announced):
     """The checks on the running program; failures are collected."""
     app = wait_for(lambda: application(pid), f"the program (pid {pid}) on the AT-SPI bus")
@@ -134,9 +147,7 @@ def check_program(pid, announced):
         return
 
     # "+" on the empty entry fails: the error box, its icon named.
-    press(buttons["+"])
-    box = wait_for(lambda: next((c for c in top_levels(app) if c.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT)),
-                                None), "the error box")
+    box = raise_error_box(app, frame)
     icon = first(box, Atspi.Role.IMAGE)
     check(icon is not None and icon.get_name() == "エラー",
           f"the box's icon is named {icon.get_name() if icon else None!r}")
@@ -162,6 +173,15 @@ def check_program(pid, announced):
     check(announced == ["15"], f"announced {announced}, want ['15']")
 
 
+def lose_compositor(pid, compositor, with_box):
+    """The window up (and the box, if asked), then the compositor is killed."""
+    app = wait_for(lambda: application(pid), f"the program (pid {pid}) on the AT-SPI bus")
+    frame = wait_for(lambda: first(app, Atspi.Role.FRAME, "Form1"), 'a frame named "Form1"')
+    if with_box:
+        raise_error_box(app, frame)
+    os.kill(compositor, signal.SIGKILL)
+
+
 def x11_window_of(pid):
     found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^Form1$"],
                            capture_output=True, text=True).stdout.split()
@@ -170,16 +190,21 @@ def x11_window_of(pid):
 
 def main():
     stderr_file, program = sys.argv[1], sys.argv[2]
-    wm_close = sys.argv[3] if len(sys.argv) > 3 else None
+    rest = sys.argv[3:]
+    compositor = int(rest[1]) if rest[:1] == ["--lose-compositor"] else None
+    wm_close = rest[0] if rest and compositor is None else None
     listener, announced = listen_for_announcements()
     with open(stderr_file, "w") as err:
         process = subprocess.Popen([program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
     try:
-        check_program(process.pid, announced)
-        if wm_close:
+        if compositor is not None:
+            lose_compositor(process.pid, compositor, "--with-box" in rest)  # it ends by itself
+        elif wm_close:
+            check_program(process.pid, announced)
             window = wait_for(lambda: x11_window_of(process.pid), "the X11 window titled Form1")
             subprocess.run([wm_close, window], check=True)
         else:
+            check_program(process.pid, announced)
             process.send_signal(signal.SIGTERM)
         try:
             code = process.wait(timeout=10)

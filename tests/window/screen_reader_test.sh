@@ -4,9 +4,12 @@
 # starts on demand.
 # Usage: screen_reader_test.sh x11 PROGRAM WM-CLOSE   (on the test X display)
 #        screen_reader_test.sh wayland PROGRAM        (under a headless Weston of its own)
+#        screen_reader_test.sh wayland-lost PROGRAM   (Weston killed under the program)
+#        screen_reader_test.sh wayland-lost-box PROGRAM   (the same with an error box up)
 # x11 ends the program by closing its window, as a window manager's close
 # box does. A headless Weston has no input and no way to ask a window to
-# close, so wayland ends it with SIGTERM, which must end it with code 0 too.
+# close, so wayland ends it with SIGTERM, which must end it with code 0 too;
+# the wayland-lost modes take its compositor away, which must too.
 set -uo pipefail
 mode=$1 program=$2 wm_close=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,7 +37,7 @@ x11)
   : "${DISPLAY:?the test needs the test X server}"
   export QT_QPA_PLATFORM=xcb
   ;;
-wayland)
+wayland | wayland-lost | wayland-lost-box)
   unset DISPLAY
   export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=dentaku-test
   weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 \
@@ -55,8 +58,16 @@ wayland)
   ;;
 esac
 
+ending=($wm_close)
+case $mode in
+wayland-lost) ending=(--lose-compositor "$weston") ;;
+wayland-lost-box) ending=(--lose-compositor "$weston" --with-box) ;;
+esac
 rc=0
-timeout 90 /usr/bin/python3 "$here/screen_reader.py" "$dir/err" "$program" $wm_close || rc=$?
+timeout 90 /usr/bin/python3 "$here/screen_reader.py" "$dir/err" "$program" "${ending[@]}" || rc=$?
+if [ "$mode" = wayland-lost ] || [ "$mode" = wayland-lost-box ]; then
+  grep -q 'The Wayland connection' "$dir/err" || fail "the program never heard that its compositor went away"
+fi
 if [ "$mode" = wayland ]; then
   grep -q 'set_app_id("io.github.dentaku.Dentaku")' "$dir/err" ||
     fail "the window's app id is not the desktop entry's io.github.dentaku.Dentaku"
