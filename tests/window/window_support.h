@@ -12,9 +12,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -51,6 +54,11 @@ struct BoxRecord {
     int textLines = 0;
     int iconSize = 0;            // the width of the icon as drawn
     QString copied;              // the clipboard after Ctrl+C in the box, when asked for
+    // When asked to look at the box as the user does: what the screen shows
+    // of it once it is exposed, what it paints, and whether Enter closed it.
+    QImage onScreen;
+    QImage painted;
+    bool closedByEnter = false;
 };
 
 class BoxCatcher : public QObject {
@@ -67,12 +75,19 @@ public:
     void Expect(int count = 1) { expected_ += count; }
     // Presses Ctrl+C in each box before answering it.
     void CopyFromBoxes(bool copy = true) { copy_ = copy; }
+    // Waits until each box is on the screen, takes its picture from there,
+    // and answers it with Enter rather than a click on OK.
+    void LookAtBoxes(bool look = true) { look_ = look; }
     std::vector<BoxRecord> TakeBoxes() { return std::exchange(boxes_, {}); }
 
 private:
     void Poll() {
+        // Looking at a box waits in a nested event loop, where the timer
+        // fires again.
+        if (polling_) return;
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
+        const QScopedValueRollback polling(polling_, true);
         BoxRecord record;
         record.title = box->windowTitle();
         // The break opportunities the box gives long runs are invisible.
@@ -110,9 +125,20 @@ private:
         } else {
             ADD_FAILURE() << "unexpected error box: " << record.text.toStdString();
         }
+        if (look_) Look(box, record);
         boxes_.push_back(record);
+        if (record.closedByEnter) return;
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
         else box->reject();
+    }
+    static void Look(QMessageBox* box, BoxRecord& record) {
+        if (!QTest::qWaitForWindowExposed(box)) return;
+        // What the server shows once the box's first paint has reached it.
+        QTest::qWait(100);
+        record.painted = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        record.onScreen = box->screen()->grabWindow(box->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_Return);
+        record.closedByEnter = !box->isVisible();
     }
     static bool Reads(QAccessibleInterface* a, const QString& text) {
         if (a == nullptr) return false;
@@ -126,6 +152,8 @@ private:
     QTimer timer_;
     int expected_ = 0;
     bool copy_ = false;
+    bool look_ = false;
+    bool polling_ = false;
     std::vector<BoxRecord> boxes_;
 };
 

@@ -13,6 +13,7 @@
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,9 +26,14 @@
 #include <memory>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <type_traits>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 bool CanOpenTestDisplay();  // display_check.cpp: Xlib kept out of this file
 
@@ -870,6 +876,96 @@ TEST_F(Window, AMegabytePasteGivesAShortenedBoxFromWhichCtrlCCopiesTheWholeMessa
     EXPECT_EQ(shown[0].copied.toStdString(), full) << "Ctrl+C copies the whole message";
     EXPECT_EQ(Entry(), big) << "nothing lost";
     EXPECT_EQ(A(), 0.0);
+}
+
+// Address space for this process limited, as `ulimit -v` limits it, to what
+// it uses now and `headroom` more; the old limit comes back at the end.
+class ShortOfMemory {
+public:
+    explicit ShortOfMemory(std::size_t headroom) {
+        getrlimit(RLIMIT_AS, &before_);
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        rlimit limit = before_;
+        limit.rlim_cur = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + headroom;
+        applied_ = pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~ShortOfMemory() { setrlimit(RLIMIT_AS, &before_); }
+    bool Applied() const { return applied_; }
+
+private:
+    rlimit before_{};
+    bool applied_ = false;
+};
+
+// The entry box as painted, the caret's place blanked: it blinks.
+QImage EntryPicture(TEdit* edit) {
+    QImage picture = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QPainter(&picture).fillRect(edit->CursorRect().adjusted(-2, 0, 2, 0), Qt::magenta);
+    return picture;
+}
+
+bool HasMoreThanOneColour(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0)) return true;
+    return false;
+}
+
+// Each case needs twice the headroom or more in one allocation (the pasted
+// text made UTF-8, the message quoting the entry), while the box needs far
+// less. The calculation afterwards runs with memory still short where the
+// entry's text is small: replacing a text larger than the headroom needs as
+// much again for its undo.
+TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoesOn) {
+    constexpr std::size_t kHeadroom = 16 << 20;
+    const std::string big = std::string(2 * kHeadroom, '7') + "x";
+    QApplication::clipboard()->setText(QString(2 * kHeadroom, QChar('5')));
+    struct Case {
+        const char* name;
+        std::string held;
+        QWidget* focused;  // where the focus is before and after: it changes how the entry looks
+        std::function<void()> act;
+    } const cases[] = {
+        {"a paste", "12", form->Edit1, [&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); }},
+        {"a step quoting the entry", big, ButtonFor('+'), [&] { Click('+'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->Edit1->SetUtf8Text(c.held);
+        c.focused->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        const QImage entryBefore = EntryPicture(form->Edit1);
+        const auto calculate = [&] {
+            Type("12");
+            Click('+');
+            Type("3");
+            Click('=');
+            EXPECT_EQ(Entry(), "15");
+        };
+        boxes.Expect();
+        boxes.LookAtBoxes();
+        {
+            const ShortOfMemory limit(kHeadroom);
+            ASSERT_TRUE(limit.Applied());
+            c.act();
+            const std::vector<BoxRecord> shown = boxes.TakeBoxes();
+            ASSERT_EQ(shown.size(), 1U);
+            EXPECT_EQ(shown[0].text.toStdString(), "メモリが足りません.");
+            EXPECT_TRUE(shown[0].closedByEnter);
+            EXPECT_FALSE(shown[0].onScreen.isNull());
+            EXPECT_TRUE(HasMoreThanOneColour(shown[0].painted));
+            EXPECT_EQ(shown[0].onScreen, shown[0].painted) << "the screen shows the box as it paints itself";
+            EXPECT_EQ(form->Edit1->Utf8Text(), c.held) << "nothing lost";
+            QTRY_VERIFY(form->isActiveWindow());
+            QApplication::processEvents();
+            EXPECT_EQ(EntryPicture(form->Edit1), entryBefore) << "the entry shows what it holds";
+            if (c.held.size() < kHeadroom) calculate();
+        }
+        boxes.LookAtBoxes(false);
+        if (c.held.size() >= kHeadroom) calculate();
+    }
 }
 
 // ---- The failure path itself -------------------------------------------------
