@@ -7,6 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -189,6 +194,10 @@ QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object) {
     return nullptr;
 }
 
+// Text to drop, as QLineEdit takes it: plain text itself, not what Qt's
+// hasText() also counts, a list of URLs without it.
+bool HasPlainText(const QMimeData& data) { return data.hasFormat(QStringLiteral("text/plain")); }
+
 } // namespace
 
 TEdit::TEdit(QWidget* parent) : QWidget(parent) {
@@ -198,6 +207,7 @@ TEdit::TEdit(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_InputMethodEnabled);
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
+    setAcceptDrops(true);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
 }
 
@@ -510,11 +520,13 @@ void TEdit::ScrollToCursor() {
     }
 }
 
-QRect TEdit::CursorRect() const {
+QRect TEdit::CursorRect() const { return CaretRect(model_.Cursor(), model_.PreeditCursor()); }
+
+QRect TEdit::CaretRect(qsizetype position, qsizetype preeditOffset) const {
     const Slice& slice = CurrentSlice();
     const QRect lineRect = LineRect();
     const QTextLine line = slice.layout->lineAt(0);
-    const qreal x = line.isValid() ? line.cursorToX(static_cast<int>(LayoutIndex(slice, model_.Cursor()) + model_.PreeditCursor())) : 0;
+    const qreal x = line.isValid() ? line.cursorToX(static_cast<int>(LayoutIndex(slice, position) + preeditOffset)) : 0;
     const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     return QRect(static_cast<int>(std::floor(Origin(slice).x() + x)), lineRect.top(), cursorWidth, lineRect.height());
 }
@@ -537,6 +549,16 @@ qsizetype TEdit::PositionAt(QPointF point) const {
     if (!line.isValid()) return slice.start;
     const int index = line.xToCursor(point.x() - Origin(slice).x(), QTextLine::CursorBetweenCharacters);
     return std::clamp<qsizetype>(TextPosition(slice, index), 0, model_.Size());
+}
+
+qsizetype TEdit::CharacterAt(QPointF point) const {
+    const Slice& slice = CurrentSlice();
+    const QTextLine line = slice.layout->lineAt(0);
+    if (!line.isValid()) return -1;
+    const int index = line.xToCursor(point.x() - Origin(slice).x(), QTextLine::CursorOnCharacter);
+    const qsizetype position = TextPosition(slice, index);
+    const QRectF character = CharacterRect(position);
+    return point.x() >= character.left() && point.x() < character.right() ? position : -1;
 }
 
 QSize TEdit::sizeHint() const {
@@ -584,8 +606,11 @@ void TEdit::paintEvent(QPaintEvent*) {
     }
     painter.setPen(palette().color(QPalette::Text));
     slice.layout->draw(&painter, origin, selections, contents);
-    if (hasFocus() && cursorShown_ && model_.Cursor() >= slice.start && model_.Cursor() <= slice.end) {
-        const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    if (dropCaret_ >= 0) {
+        // Over a drag the caret shows where the text would go, focus or not.
+        slice.layout->drawCursor(&painter, origin, static_cast<int>(LayoutIndex(slice, dropCaret_)), cursorWidth);
+    } else if (hasFocus() && cursorShown_ && model_.Cursor() >= slice.start && model_.Cursor() <= slice.end) {
         slice.layout->drawCursor(&painter, origin,
                                  static_cast<int>(LayoutIndex(slice, model_.Cursor()) + model_.PreeditCursor()),
                                  cursorWidth);
@@ -608,6 +633,8 @@ void TEdit::timerEvent(QTimerEvent* event) {
         UpdateCursorArea();
     } else if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
+    } else if (event->timerId() == dragStart_.timerId()) {
+        Dispatch(this, [this] { StartDrag(); });
     } else {
         QWidget::timerEvent(event);
     }
@@ -767,6 +794,12 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
             tripleClick_.stop();
             model_.SelectAll();
             CopyToSelection();
+        } else if (const qsizetype at = CharacterAt(event->position());
+                   !(event->modifiers() & Qt::ShiftModifier) && model_.HasSelection() &&
+                   at >= model_.SelectionStart() && at < model_.SelectionEnd()) {
+            // A press on the selection may start dragging it.
+            dragStart_.start(QApplication::startDragTime(), this);
+            dragStartAt_ = event->position().toPoint();
         } else {
             model_.MoveCursor(PositionAt(event->position()), event->modifiers() & Qt::ShiftModifier);
             selecting_ = true;
@@ -779,6 +812,11 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void TEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (dragStart_.isActive() && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - dragStartAt_).manhattanLength() > QApplication::startDragDistance())
+            StartDrag();
+        return;
+    }
     if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
     const Before before = Begin();
     model_.MoveCursor(PositionAt(event->position()), true);
@@ -786,7 +824,14 @@ void TEdit::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && dragStart_.isActive()) {
+        // Pressed on the selection and let go without dragging: the caret
+        // goes where it was pressed.
+        dragStart_.stop();
+        const Before before = Begin();
+        model_.MoveCursor(PositionAt(event->position()), false);
+        Changed(before, false);
+    } else if (event->button() == Qt::LeftButton) {
         selecting_ = false;
         CopyToSelection();
     } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
@@ -874,6 +919,82 @@ void TEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+// ---- Drag and drop --------------------------------------------------------------
+
+void TEdit::ExecDrag(QDrag& drag) { drag.exec(Qt::CopyAction); }
+
+void TEdit::StartDrag() {
+    dragStart_.stop();
+    selecting_ = false;
+    if (!model_.HasSelection()) return;
+    auto* dragged = new QMimeData;
+    dragged->setText(model_.SelectedText());
+    // QDrag::exec deletes its drag later; one that never ran goes the same way.
+    const QPointer<QDrag> drag = new QDrag(this);
+    drag->setMimeData(dragged);
+    ownDrag_ = {dragged, model_.SelectionStart(), model_.SelectionEnd(), model_.Revision()};
+    ExecDrag(*drag);
+    ownDrag_ = {};
+    if (drag != nullptr) drag->deleteLater();
+    ShowDropCaret(-1);
+}
+
+void TEdit::ShowDropCaret(qsizetype position) {
+    if (position == dropCaret_) return;
+    if (dropCaret_ >= 0) update(CaretRect(dropCaret_, 0).adjusted(-2, 0, 2, 0));
+    dropCaret_ = position;
+    if (dropCaret_ >= 0) update(CaretRect(dropCaret_, 0).adjusted(-2, 0, 2, 0));
+}
+
+void TEdit::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void TEdit::dragMoveEvent(QDragMoveEvent* event) {
+    Dispatch(this, [&] {
+        if (!HasPlainText(*event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        ShowDropCaret(PositionAt(event->position()));
+    });
+}
+
+void TEdit::dragLeaveEvent(QDragLeaveEvent*) { ShowDropCaret(-1); }
+
+void TEdit::dropEvent(QDropEvent* event) {
+    Dispatch(this, [&] {
+        ShowDropCaret(-1);
+        const QMimeData* dropped = event->mimeData();
+        if (!HasPlainText(*dropped)) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        const qsizetype at = PositionAt(event->position());
+        const OwnDrag own = ownDrag_;
+        const bool fromHere = own.data == dropped && own.revision == model_.Revision();
+        const Before before = Begin();
+        if (fromHere && !(event->modifiers() & Qt::ControlModifier)) {
+            // Moved within the box, and selected where it went; dropped
+            // onto itself it stays.
+            const qsizetype length = own.to - own.from;
+            const qsizetype target = at > own.to ? at - length : at < own.from ? at : own.from;
+            if (target != own.from) {
+                std::string moved(model_.Text().Utf8Mid(own.from, own.to));
+                model_.Remove(own.from, own.to);
+                model_.MoveCursor(target, false);
+                model_.Insert(std::move(moved));
+            }
+            model_.SetSelection(target, target + length);
+        } else {
+            model_.MoveCursor(at, false);
+            model_.Insert(dentaku::controls::ToUtf8(dropped->text()));
+            if (fromHere) model_.SetSelection(at, model_.Cursor());
+        }
+        Changed(before, true);
+    });
 }
 
 void TEdit::changeEvent(QEvent* event) {

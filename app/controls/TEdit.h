@@ -16,7 +16,9 @@
 #include <string>
 #include <string_view>
 
+class QDrag;
 class QMenu;
+class QMimeData;
 class QStyleOptionFrame;
 
 class TEdit : public QWidget {
@@ -101,6 +103,16 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Text dropped from anywhere goes in whole at the drop position, as a
+    // paste does; the selection dragged out is copied, and moved when it is
+    // dropped elsewhere in the box (copied with Ctrl).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Runs the drag of the selection until it is dropped: QDrag::exec,
+    // offering a copy. Tests stand in here for the user and the target.
+    virtual void ExecDrag(QDrag& drag);
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -146,6 +158,14 @@ private:
     // position) is at most `width` pixels wide.
     qsizetype BackOff(qsizetype position, qreal width) const;
 
+    // The caret's rectangle at a text position, `preeditOffset` units into
+    // the preedit text there.
+    QRect CaretRect(qsizetype position, qsizetype preeditOffset) const;
+    // The character under a point, or -1 beside the text.
+    qsizetype CharacterAt(QPointF point) const;
+    void StartDrag();
+    void ShowDropCaret(qsizetype position);
+
     void InitStyleOption(QStyleOptionFrame* option) const;
     void StartBlink();
     void UpdateCursorArea();
@@ -162,4 +182,16 @@ private:
     bool selecting_ = false;       // a drag with the left button
     QBasicTimer tripleClick_;      // after a double click: a third selects all
     QPoint tripleClickAt_;
+    // A press in the selection: a drag starts once the mouse moves far
+    // enough or the button is held long enough.
+    QBasicTimer dragStart_;
+    QPoint dragStartAt_;
+    // The drag of the selection under way: its data, the range it was taken
+    // from, and the text's revision then (an older range is not moved).
+    struct OwnDrag {
+        const QMimeData* data = nullptr;
+        qsizetype from = 0, to = 0;
+        std::size_t revision = 0;
+    } ownDrag_;
+    qsizetype dropCaret_ = -1;     // where a drag over the box would drop, or -1
 };
