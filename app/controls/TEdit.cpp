@@ -13,6 +13,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -877,18 +878,25 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 QMenu* TEdit::createStandardContextMenu() {
-    // Qt's own texts in QLineEdit's context, so that Qt's translations apply.
+    // Qt's own texts in QLineEdit's context, so that Qt's translations apply;
+    // the shortcut beside them unless the application turned that off.
     const auto entry = [](const char* text, QKeySequence::StandardKey key) {
         QString label = QCoreApplication::translate("QLineEdit", text);
         const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
-        if (!shortcut.isEmpty()) label += QLatin1Char('\t') + shortcut;
+        if (!shortcut.isEmpty() && !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
+            label += QLatin1Char('\t') + shortcut;
         return label;
     };
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    // Each item's name is also its icon's in the desktop's theme, as
+    // QLineEdit's, but for Select All.
     const auto add = [&](const QString& label, const char* name, bool enabled, auto action) {
         QAction* item = menu->addAction(label);
         item->setObjectName(QLatin1String(name));
+        const QString iconName = std::string_view(name) == "select-all" ? QStringLiteral("edit-select-all")
+                                                                         : QString::fromLatin1(name);
+        if (const QIcon icon = QIcon::fromTheme(iconName); !icon.isNull()) item->setIcon(icon);
         item->setEnabled(enabled);
         connect(item, &QAction::triggered, this, [this, action] { Dispatch(this, action); });
     };

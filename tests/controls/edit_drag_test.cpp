@@ -1,4 +1,4 @@
-// The entry box and drag and drop, on Qt's offscreen platform: text dropped
+// The entry box and drag and drop: text dropped
 // from elsewhere, the caret shown where it would go, and the selection
 // dragged out of the box or moved within it. The drags are synthesized
 // events; the box's own drag hands its data to the test instead of to a
@@ -241,11 +241,3 @@ TEST_F(EntryDragAndDrop, APressOnTheSelectionWithoutDraggingPlacesTheCaret) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // The widget alone needs no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
