@@ -14,12 +14,18 @@ set -uo pipefail
 mode=$1 program=$2 wm_close=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
+# The runtime directory is the run's own before the session bus starts:
+# the bus's services (the accessibility bus among them) put their sockets
+# there, and runs side by side on Wayland have no display number to keep
+# theirs apart.
 if [ -z "${DENTAKU_TEST_SESSION_BUS:-}" ]; then
-  exec env DENTAKU_TEST_SESSION_BUS=1 dbus-run-session -- "$0" "$@" 2> >(grep -v 'fd limit' >&2)
+  dir=$(mktemp -d)
+  chmod 700 "$dir"
+  exec env DENTAKU_TEST_SESSION_BUS=1 XDG_RUNTIME_DIR="$dir" dbus-run-session -- "$0" "$@" \
+    2> >(grep -v 'fd limit' >&2)
 fi
 
-dir=$(mktemp -d)
-chmod 700 "$dir"
+dir=$XDG_RUNTIME_DIR
 weston=
 cleanup() {
   [ -n "$weston" ] && kill "$weston" 2>/dev/null
@@ -30,7 +36,7 @@ trap cleanup EXIT
 # The program's stderr without Wayland's log of its requests.
 fail() { echo "FAIL: $*"; echo "--- program's stderr"; grep -v '^\[' "$dir/err" 2>/dev/null; exit 1; }
 
-export XDG_RUNTIME_DIR=$dir QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 case $mode in
 x11)
