@@ -17,7 +17,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The runtime directory is the run's own before the session bus starts:
 # the bus's services (the accessibility bus among them) put their sockets
 # there, and runs side by side on Wayland have no display number to keep
-# theirs apart.
+# theirs apart. Nor may they see an X display: the accessibility bus
+# publishes its address on the display's root window, where runs side by
+# side would take one another's.
+case $mode in wayland*) unset DISPLAY ;; esac
 if [ -z "${DENTAKU_TEST_SESSION_BUS:-}" ]; then
   dir=$(mktemp -d)
   chmod 700 "$dir"
