@@ -1,6 +1,7 @@
 #include "TEdit.h"
 
 #include "application.h"
+#include "x_selection.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 using dentaku::controls::TEditModel;
 
@@ -189,6 +192,28 @@ QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object) {
     return nullptr;
 }
 
+// The clipboard's text as UTF-8. Another X client's UTF-8 bytes are taken
+// as they come, without Qt's UTF-16 copy of them, and kept as they are when
+// well-formed; any other form, and the program's own text, come through
+// Qt's clipboard, whose QString lasts only until it is encoded.
+std::string PastedText(QClipboard::Mode mode) {
+    using namespace dentaku::controls;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const bool fromX = qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+    const bool own = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    if (fromX && !own) {
+        // Qt connects to $DISPLAY: it is given no -display.
+        const XSelection which = mode == QClipboard::Selection ? XSelection::Primary : XSelection::Clipboard;
+        if (std::optional<Utf8SelectionBytes> received = ReadUtf8Selection({}, which, kGrowthRoom)) {
+            // As Qt reads UTF8_STRING: without one closing NUL.
+            if (received->utf8String && !received->bytes.empty() && received->bytes.back() == '\0')
+                received->bytes.pop_back();
+            return FromReceivedUtf8(std::move(received->bytes));
+        }
+    }
+    return ToUtf8(clipboard->text(mode));
+}
+
 } // namespace
 
 TEdit::TEdit(QWidget* parent) : QWidget(parent) {
@@ -304,9 +329,7 @@ void TEdit::cut() {
 void TEdit::paste() { PasteFrom(QClipboard::Clipboard); }
 
 void TEdit::PasteFrom(int mode) {
-    // The clipboard's QString lasts only until it is encoded: a paste of
-    // megabytes is not held in both forms for longer than that.
-    std::string text = dentaku::controls::ToUtf8(QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode)));
+    std::string text = PastedText(static_cast<QClipboard::Mode>(mode));
     if (text.empty() && !model_.HasSelection()) return;
     const Before before = Begin();
     model_.Insert(std::move(text));
