@@ -14,7 +14,6 @@
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -895,14 +894,15 @@ public:
         owner_.terminate();
         owner_.waitForFinished();
     }
-    // Once Qt sees the selection held by it.
+    // Once Qt reads text from it (all texts here are non-empty). Until Qt
+    // has heard of the new owner it asks in the last owner's forms, which
+    // this one refuses.
     bool Holding() {
         for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
             QApplication::processEvents();
-            const QClipboard* clipboard = QApplication::clipboard();
+            QClipboard* clipboard = QApplication::clipboard();
             const bool own = mode_ == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-            const QMimeData* data = clipboard->mimeData(mode_);
-            if (!own && data != nullptr && !data->formats().isEmpty()) return true;
+            if (!own && !clipboard->text(mode_).isEmpty()) return true;
             QTest::qWait(10);
         }
         return false;
