@@ -876,18 +876,30 @@ TEST_F(Window, AMegabytePasteGivesAShortenedBoxFromWhichCtrlCCopiesTheWholeMessa
     EXPECT_EQ(A(), 0.0);
 }
 
-// Another X client holding a selection in one target only (xclip serves the
-// file's bytes as they are), as a paste from another program comes.
+// The Qt program that holds the CLIPBOARD in many targets at once.
+QString QtSelectionOwner() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/dentaku-selection-owner");
+}
+
+// Another X client holding a selection, as a paste from another program
+// comes: xclip, which serves the file's bytes as they are in one target, or
+// a Qt program (target "qt:" and its MIME formats, comma-separated).
 class SelectionOwner {
 public:
     SelectionOwner(const std::string& bytes, QClipboard::Mode mode, const char* target) : mode_(mode) {
         file_.open();
         file_.write(bytes.data(), static_cast<qint64>(bytes.size()));
         file_.flush();
+        const QString named = QString::fromLatin1(target);
+        if (named.startsWith(QLatin1String("qt:"))) {
+            owner_.start(QtSelectionOwner(),
+                         QStringList{file_.fileName()} + named.mid(3).split(QLatin1Char(',')), QIODevice::NotOpen);
+            return;
+        }
         owner_.start(QStringLiteral("xclip"),
                      {QStringLiteral("-quiet"), QStringLiteral("-selection"),
                       mode == QClipboard::Selection ? QStringLiteral("primary") : QStringLiteral("clipboard"),
-                      QStringLiteral("-t"), QString::fromLatin1(target), QStringLiteral("-i"), file_.fileName()},
+                      QStringLiteral("-t"), named, QStringLiteral("-i"), file_.fileName()},
                      QIODevice::NotOpen);
     }
     ~SelectionOwner() {
@@ -937,6 +949,10 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         {"text/plain;charset=utf-8 alone, taken as it is", QClipboard::Clipboard, "text/plain;charset=utf-8",
          std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5), true},
         {"the primary selection by the middle button", QClipboard::Selection, "UTF8_STRING", large, large, true},
+        // UTF8_STRING among STRING, TEXT, text/plain and the rest, sent in
+        // parts of Qt's own size.
+        {"a Qt program's many targets", QClipboard::Clipboard, "qt:text/plain,text/plain;charset=utf-8", large,
+         large, true},
     };
     TEdit* edit = form->Edit1;
     for (const Case& c : cases) {
