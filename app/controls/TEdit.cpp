@@ -329,11 +329,15 @@ void TEdit::cut() {
 void TEdit::paste() { PasteFrom(QClipboard::Clipboard); }
 
 void TEdit::PasteFrom(int mode) {
-    std::string text = PastedText(static_cast<QClipboard::Mode>(mode));
-    if (text.empty() && !model_.HasSelection()) return;
-    const Before before = Begin();
-    model_.Insert(std::move(text));
-    Changed(before, true);
+    // Megabytes may not fit in memory: the failure is reported here, not
+    // unwound through Qt's delivery of the key or the click.
+    Dispatch(this, [&] {
+        std::string text = PastedText(static_cast<QClipboard::Mode>(mode));
+        if (text.empty() && !model_.HasSelection()) return;
+        const Before before = Begin();
+        model_.Insert(std::move(text));
+        Changed(before, true);
+    });
 }
 
 void TEdit::CopyToSelection() const {
