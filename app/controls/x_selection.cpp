@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -146,19 +148,80 @@ std::optional<PropertyHead> Head(xcb_connection_t* c, xcb_window_t window, xcb_a
     return PropertyHead{reply->type, reply->bytes_after};
 }
 
-// Appends the property's whole value to `out`, part by part.
-bool AppendProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, std::string& out) {
+// Hands the property's whole value to `append(data, size)`, part by part.
+template <class Append>
+bool ReadProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, Append&& append) {
     std::uint32_t offset = 0;  // in 32-bit units
     for (;;) {
         const XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, kReadUnits), nullptr));
         if (reply == nullptr) return false;
         const int length = xcb_get_property_value_length(reply.get());
-        out.append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
+        append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
         if (reply->bytes_after == 0) return true;
         offset += static_cast<std::uint32_t>(length) / 4;  // a whole part, so a multiple of 4
     }
 }
+
+bool AppendProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, std::string& out) {
+    return ReadProperty(c, window, property, [&](const char* data, std::size_t size) { out.append(data, size); });
+}
+
+// A text received in parts before its size is known (an owner may leave
+// the INCR size out). A string grown part by part would hold the old and
+// the new buffer at each step, twice the text, and end with whatever room
+// is left; these blocks are pages of their own, each given back to the
+// system as soon as it is copied out, as freed heap memory would not be.
+class ReceivedParts {
+public:
+    ReceivedParts() = default;
+    ReceivedParts(const ReceivedParts&) = delete;
+    ReceivedParts& operator=(const ReceivedParts&) = delete;
+    ~ReceivedParts() {
+        for (const Block& block : blocks_) munmap(block.data, kBlockBytes);
+    }
+
+    void Append(const char* data, std::size_t size) {
+        while (size > 0) {
+            if (blocks_.empty() || blocks_.back().used == kBlockBytes) NewBlock();
+            Block& block = blocks_.back();
+            const std::size_t n = std::min(size, kBlockBytes - block.used);
+            std::copy_n(data, n, block.data + block.used);
+            block.used += n;
+            data += n;
+            size -= n;
+        }
+    }
+
+    // The whole text with `room` bytes to spare; the blocks are gone after.
+    std::string Take(std::size_t room) {
+        std::size_t total = 0;
+        for (const Block& block : blocks_) total += block.used;
+        std::string text;
+        text.reserve(total + room);
+        for (Block& block : blocks_) {
+            text.append(block.data, block.used);
+            munmap(block.data, kBlockBytes);
+            block.data = nullptr;
+        }
+        blocks_.clear();
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 4U << 20;
+    struct Block {
+        char* data;
+        std::size_t used;
+    };
+    void NewBlock() {
+        blocks_.reserve(blocks_.size() + 1);
+        void* pages = mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) throw std::bad_alloc();
+        blocks_.push_back({static_cast<char*>(pages), 0});
+    }
+    std::vector<Block> blocks_;
+};
 
 // The value sent into `property`, also when it comes in parts (INCR: the
 // owner sends the next part each time the last one has been deleted).
@@ -176,12 +239,19 @@ std::string ReceiveProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t
         if (!whole) bytes = std::string();
         return bytes;
     }
-    // The INCR property holds a lower bound of the size.
+    // The INCR property holds a lower bound of the size, where the owner
+    // gives one: the parts then go straight into their place.
     std::string bound;
     if (!AppendProperty(c, window, property, bound)) return bytes;
     std::uint32_t lowerBound = 0;
     if (bound.size() >= sizeof lowerBound) std::copy_n(bound.data(), sizeof lowerBound, reinterpret_cast<char*>(&lowerBound));
-    bytes.reserve(lowerBound + room);
+    ReceivedParts parts;
+    const bool sized = lowerBound > 0;
+    if (sized) bytes.reserve(lowerBound + room);
+    const auto append = [&](const char* data, std::size_t size) {
+        if (sized) bytes.append(data, size);
+        else parts.Append(data, size);
+    };
     xcb_delete_property(c, window, property);  // starts the transfer
     for (;;) {
         const XcbPtr<xcb_generic_event_t> event = WaitFor(c, [&](const xcb_generic_event_t& e) {
@@ -193,10 +263,10 @@ std::string ReceiveProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t
         const std::optional<PropertyHead> part = Head(c, window, property);
         if (!part) return std::string();
         const bool last = part->bytes == 0;
-        if (!last && !AppendProperty(c, window, property, bytes)) return std::string();
+        if (!last && !ReadProperty(c, window, property, append)) return std::string();
         xcb_delete_property(c, window, property);
         xcb_flush(c);
-        if (last) return bytes;
+        if (last) return sized ? std::move(bytes) : parts.Take(room);
     }
 }
 

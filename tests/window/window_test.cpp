@@ -928,10 +928,11 @@ private:
 
 TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "no xclip";
-    // Past what one X request carries, so that it comes in parts (INCR).
+    // Past what one X request carries, so that it comes in parts (INCR),
+    // and past the 4 MiB blocks that parts of no announced size are kept in.
     const std::string piece = std::string("1234567.89e-3 \xC3\xA9\xE8\xA8\x88\xF0\x9F\x98\x80") + '\0' + '\r';
     std::string large;
-    while (large.size() < 3'000'000) large += piece;
+    while (large.size() < 5'000'000) large += piece;
     struct Case {
         const char* name;
         QClipboard::Mode mode;
