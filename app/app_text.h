@@ -39,10 +39,11 @@ std::string ShownMessage(std::string_view message, std::size_t maxChars = kMaxSh
 // unbroken.
 inline constexpr std::size_t kLongestUnbrokenRun = 16;
 
-// Characters between two break opportunities in a long run. Each one costs
-// the box's text layout about as much as 150 characters do, and a run broken
-// after every character made the box take more than 100 ms to lay out; in
-// fours its lines end at most three characters short of the edge.
+// Characters between two break opportunities in a long run. Each one makes
+// the box's text layout dearer: showing the shortened message of a long
+// paste took 870 million instructions with a break after every character,
+// 240 million with one after every fourth, 120 million unbroken (and
+// clipped). In fours a line ends at most three characters short of the edge.
 inline constexpr std::size_t kCharactersBetweenBreaks = 4;
 
 // The message with break opportunities for the box: U+200B (zero-width
