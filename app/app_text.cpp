@@ -60,6 +60,18 @@ std::size_t CharacterCount(std::string_view text) {
     return text.size() - continuations;
 }
 
+// CharacterCount(text) > limit, counted only as far as needed: a message may
+// quote an entry of megabytes, of which the box shows a thousand characters.
+bool HasMoreCharactersThan(std::string_view text, std::size_t limit) {
+    constexpr std::size_t kPart = 4096;  // a count per byte, so any cut will do
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); at += kPart) {
+        characters += CharacterCount(text.substr(at, kPart));
+        if (characters > limit) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string ApplicationTitleFromPath(std::string_view path) {
@@ -92,7 +104,7 @@ bool NeedsClosingPoint(std::string_view message) {
 // entry of megabytes.
 std::string ElideMiddleWithSuffix(std::string_view message, std::string_view suffix, std::size_t maxChars) {
     const std::size_t suffixChars = CharacterCount(suffix);
-    if (CharacterCount(message) + suffixChars <= maxChars) {
+    if (suffixChars <= maxChars && !HasMoreCharactersThan(message, maxChars - suffixChars)) {
         std::string text;
         text.reserve(message.size() + suffix.size());
         text += message;
@@ -142,8 +154,11 @@ std::string WithBreakOpportunities(std::string_view message, std::size_t longest
         if (CharacterCount(run) <= longestRun) {
             text += run;
         } else {
+            std::size_t characters = 0;
             for (std::size_t i = 0; i < run.size(); ++i) {
-                if (i > 0 && !IsContinuationByte(static_cast<unsigned char>(run[i]))) text += kZeroWidthSpace;
+                const bool starts = !IsContinuationByte(static_cast<unsigned char>(run[i]));
+                if (starts && characters > 0 && characters % kCharactersBetweenBreaks == 0) text += kZeroWidthSpace;
+                characters += starts ? 1U : 0U;
                 text += run[i];
             }
         }

@@ -39,12 +39,20 @@ std::string ShownMessage(std::string_view message, std::size_t maxChars = kMaxSh
 // unbroken.
 inline constexpr std::size_t kLongestUnbrokenRun = 16;
 
+// Characters between two break opportunities in a long run. Each one makes
+// the box's text layout dearer: showing the shortened message of a long
+// paste took 870 million instructions with a break after every character,
+// 240 million with one after every fourth, 120 million unbroken (and
+// clipped). In fours a line ends at most three characters short of the edge.
+inline constexpr std::size_t kCharactersBetweenBreaks = 4;
+
 // The message with break opportunities for the box: U+200B (zero-width
-// space) between every two characters of each run of more than longestRun
-// characters without a blank, since the box wraps lines at word boundaries
-// only and would clip a long quoted entry at its right edge. The text looks
-// the same; shorter runs and blanks are left as they are.
-//     "'12a' は" -> unchanged    "12345678901234567 x" -> "1\u200B2\u200B…\u200B7 x"
+// space) after every kCharactersBetweenBreaks characters of each run of more
+// than longestRun characters without a blank (never at its end), since the
+// box wraps lines at word boundaries only and would clip a long quoted entry
+// at its right edge. The text looks the same; shorter runs and blanks are
+// left as they are.
+//     "'12a' は" -> unchanged    "12345678901234567 x" -> "1234\u200B5678\u200B…\u200B7 x"
 std::string WithBreakOpportunities(std::string_view message, std::size_t longestRun = kLongestUnbrokenRun);
 
 // a × b / c rounded to the nearest whole number, halves away from zero: how

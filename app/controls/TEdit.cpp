@@ -1,6 +1,7 @@
 #include "TEdit.h"
 
 #include "application.h"
+#include "x_selection.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 using dentaku::controls::TEditModel;
 
@@ -198,6 +201,27 @@ QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object) {
 // Text to drop, as QLineEdit takes it: plain text itself, not what Qt's
 // hasText() also counts, a list of URLs without it.
 bool HasPlainText(const QMimeData& data) { return data.hasFormat(QStringLiteral("text/plain")); }
+// The clipboard's text as UTF-8. Another X client's UTF-8 bytes are taken
+// as they come, without Qt's UTF-16 copy of them, and kept as they are when
+// well-formed; any other form, and the program's own text, come through
+// Qt's clipboard, whose QString lasts only until it is encoded.
+std::string PastedText(QClipboard::Mode mode) {
+    using namespace dentaku::controls;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const bool fromX = qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+    const bool own = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    if (fromX && !own) {
+        // Qt connects to $DISPLAY: it is given no -display.
+        const XSelection which = mode == QClipboard::Selection ? XSelection::Primary : XSelection::Clipboard;
+        if (std::optional<Utf8SelectionBytes> received = ReadUtf8Selection({}, which, kGrowthRoom)) {
+            // As Qt reads UTF8_STRING: without one closing NUL.
+            if (received->utf8String && !received->bytes.empty() && received->bytes.back() == '\0')
+                received->bytes.pop_back();
+            return FromReceivedUtf8(std::move(received->bytes));
+        }
+    }
+    return ToUtf8(clipboard->text(mode));
+}
 
 } // namespace
 
@@ -315,13 +339,15 @@ void TEdit::cut() {
 void TEdit::paste() { PasteFrom(QClipboard::Clipboard); }
 
 void TEdit::PasteFrom(int mode) {
-    // The clipboard's QString lasts only until it is encoded: a paste of
-    // megabytes is not held in both forms for longer than that.
-    std::string text = dentaku::controls::ToUtf8(QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode)));
-    if (text.empty() && !model_.HasSelection()) return;
-    const Before before = Begin();
-    model_.Insert(std::move(text));
-    Changed(before, true);
+    // Megabytes may not fit in memory: the failure is reported here, not
+    // unwound through Qt's delivery of the key or the click.
+    Dispatch(this, [&] {
+        std::string text = PastedText(static_cast<QClipboard::Mode>(mode));
+        if (text.empty() && !model_.HasSelection()) return;
+        const Before before = Begin();
+        model_.Insert(std::move(text));
+        Changed(before, true);
+    });
 }
 
 void TEdit::CopyToSelection() const {

@@ -23,10 +23,6 @@ bool IsAscii(std::string_view bytes) {
     return true;
 }
 
-// Room left after a text converted for the box, so that typing into a
-// paste of megabytes does not copy it to a larger buffer at the first key.
-constexpr std::size_t kGrowthRoom = 64 * 1024;
-
 // UTF-16 units of the character a lead byte starts.
 qsizetype UnitsOfLead(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
 
@@ -90,6 +86,48 @@ std::string ToUtf8(QStringView text) {
         }
     }
     return out;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        if (end - p >= 8 && IsAscii(std::string_view(reinterpret_cast<const char*>(p), 8))) {
+            p += 8;
+            continue;
+        }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        // Continuation bytes after the lead, and the range of the first one.
+        std::ptrdiff_t count = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) count = 1;
+        else if (lead == 0xE0) count = 2, low = 0xA0;        // no overlong form
+        else if (lead == 0xED) count = 2, high = 0x9F;       // no surrogate
+        else if (lead >= 0xE1 && lead <= 0xEF) count = 2;
+        else if (lead == 0xF0) count = 3, low = 0x90;        // no overlong form
+        else if (lead >= 0xF1 && lead <= 0xF3) count = 3;
+        else if (lead == 0xF4) count = 3, high = 0x8F;       // nothing past U+10FFFF
+        else return false;
+        if (end - p <= count || p[1] < low || p[1] > high) return false;
+        for (std::ptrdiff_t i = 2; i <= count; ++i)
+            if (!IsContinuation(p[i])) return false;
+        p += count + 1;
+    }
+    return true;
+}
+
+std::string FromReceivedUtf8(std::string bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (IsWellFormedUtf8(bytes) && !std::string_view(bytes).starts_with(kByteOrderMark)) return bytes;
+    // Rare, so converted as Qt does; the bytes go before the UTF-8 is made.
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    std::string().swap(bytes);
+    return ToUtf8(text);
 }
 
 void EditText::Assign(std::string utf8) {

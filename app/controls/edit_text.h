@@ -17,6 +17,21 @@ qsizetype Utf16Length(std::string_view utf8);
 // A QString as UTF-8; unpaired surrogates become U+FFFD.
 std::string ToUtf8(QStringView text);
 
+// Room left after a text converted or received for the box, so that typing
+// into a paste of megabytes does not copy it to a larger buffer at the
+// first key.
+inline constexpr std::size_t kGrowthRoom = 64 * 1024;
+
+// Well-formed UTF-8 by Unicode's table of byte sequences: no overlong form,
+// no surrogate, nothing past U+10FFFF.
+bool IsWellFormedUtf8(std::string_view bytes);
+
+// Bytes received as UTF-8 (a paste from another program), as the text that
+// Qt's QString::fromUtf8 makes of them: a leading byte-order mark dropped,
+// each ill-formed sequence U+FFFD. Well-formed bytes without the mark, which
+// is what programs send, are kept as they are: no copy of megabytes.
+std::string FromReceivedUtf8(std::string bytes);
+
 class EditText {
 public:
     EditText() = default;

@@ -81,6 +81,66 @@ TEST(EditText, Utf8OfQStringMatchesQtAndReplacesLoneSurrogates) {
     EXPECT_EQ(ToUtf8(QStringView(lone, 2)), "\xEF\xBF\xBD" "a");
 }
 
+// Received bytes must become exactly the text Qt's QString::fromUtf8 makes
+// of them: the old paste went through it, and the new one keeps well-formed
+// bytes as they are.
+std::string AsQtReadsIt(const std::string& bytes) {
+    return ToUtf8(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+TEST(ReceivedUtf8, IsTheTextQtMakesOfTheBytes) {
+    using dentaku::controls::FromReceivedUtf8;
+    using dentaku::controls::IsWellFormedUtf8;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool wellFormed;
+    };
+    const Case cases[] = {
+        {"ASCII across whole words", "12345678901234567.5", true},
+        {"each length of character", "a\xC3\xA9\xE8\xA8\x88\xF0\x9F\x98\x80", true},
+        {"NUL and CR kept", std::string("1\0" "2\r3", 5), true},
+        {"last of each length", "\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true},
+        {"noncharacters are characters", "\xEF\xB7\x90\xEF\xBF\xBE", true},
+        {"byte-order mark inside", "1\xEF\xBB\xBF", true},
+        // Qt drops a leading mark: not taken over as it is.
+        {"leading byte-order mark", "\xEF\xBB\xBF" "12", true},
+        {"overlong two bytes", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x9F\xBF", false},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
+        {"surrogate", "1\xED\xA0\x80" "2", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"lead F5", "\xF5\x80\x80\x80", false},
+        {"lone continuation", "12\x80", false},
+        {"cut at the end", "12\xE8\xA8", false},
+        {"cut before ASCII", "\xE8\xA8" "12345678", false},
+        {"cut before a lead", "\xC3\xC3\xA9", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsWellFormedUtf8(c.bytes), c.wellFormed) << c.name;
+        EXPECT_EQ(FromReceivedUtf8(c.bytes), AsQtReadsIt(c.bytes)) << c.name;
+    }
+
+    // Random bytes near UTF-8: leads, continuations and ASCII mixed.
+    std::mt19937 random(11);
+    const unsigned char pool[] = {'1', '.', 0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+                                  0xDF, 0xE0, 0xE8, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xBB};
+    for (int i = 0; i < 5000; ++i) {
+        std::string bytes(std::uniform_int_distribution<std::size_t>(0, 24)(random), '\0');
+        for (char& b : bytes) b = static_cast<char>(pool[std::uniform_int_distribution<std::size_t>(0, std::size(pool) - 1)(random)]);
+        ASSERT_EQ(FromReceivedUtf8(bytes), AsQtReadsIt(bytes)) << testing::PrintToString(bytes);
+    }
+}
+
+TEST(ReceivedUtf8, WellFormedBytesAreKeptNotCopied) {
+    std::string bytes(1 << 20, '7');
+    bytes += "\xE8\xA8\x88";
+    const char* const buffer = bytes.data();
+    const std::string kept = dentaku::controls::FromReceivedUtf8(std::move(bytes));
+    EXPECT_EQ(kept.data(), buffer) << "a paste of megabytes is not held twice";
+    EXPECT_EQ(kept.size(), (1U << 20) + 3);
+}
+
 TEST(TEditModel, SetTextPutsTheCaretAtTheStartAndForgetsUndo) {
     TEditModel model;
     model.Insert(std::string("12"), true);

@@ -72,13 +72,16 @@ TEST(Elision, LongMessageKeepsBothEndsAndCutsBetweenCharacters) {
 }
 
 TEST(BreakOpportunities, OnlyBetweenTheCharactersOfLongRuns) {
+    // A break after every fourth character.
     const auto broken = [](const std::string& characters) {
         std::string text;
+        std::size_t count = 0;
         for (std::size_t i = 0; i < characters.size();) {
             const std::size_t length = static_cast<unsigned char>(characters[i]) < 0x80 ? 1 : 3;
-            if (i > 0) text += "\u200B";
+            if (count > 0 && count % 4 == 0) text += "\u200B";
             text += characters.substr(i, length);
             i += length;
+            ++count;
         }
         return text;
     };
@@ -91,7 +94,8 @@ TEST(BreakOpportunities, OnlyBetweenTheCharactersOfLongRuns) {
         {"", ""},
         {"'12a' は浮動小数点数ではありません.", "'12a' は浮動小数点数ではありません."},
         {std::string(16, '7'), std::string(16, '7')},           // the longest run left whole
-        {std::string(17, '7'), broken(std::string(17, '7'))},
+        {std::string(17, '7'), "7777\u200B7777\u200B7777\u200B7777\u200B7"},
+        {std::string(20, '7'), "7777\u200B7777\u200B7777\u200B7777\u200B7777"},  // none after the last
         {kanji, broken(kanji)},                                  // between characters, never inside one
         {"'" + std::string(20, '1') + "' は", broken("'" + std::string(20, '1') + "'") + " は"},
         {std::string(17, ' ') + "x\t" + std::string(3, '9'), std::string(17, ' ') + "x\t999"},
@@ -103,13 +107,16 @@ TEST(BreakOpportunities, OnlyBetweenTheCharactersOfLongRuns) {
 TEST(Elision, CountsCharactersOfEveryLengthAtTheLimit) {
     // Characters of one to four bytes, so that counts cross the eight-byte
     // steps at every offset: exactly maxChars stays whole, one more is cut.
+    // 1500 characters reach past the first 4096 bytes that are counted.
     for (const std::string c : {"7", "é", "表", "😀"}) {
         for (const std::size_t prefix : {0U, 1U, 3U, 7U}) {
-            std::string message(prefix, 'a');
-            while (message.size() < prefix + 100 * c.size()) message += c;
-            const std::size_t chars = prefix + 100;
-            EXPECT_EQ(ElideMiddle(message, chars), message) << c << " " << prefix;
-            EXPECT_NE(ElideMiddle(message + c, chars), message + c) << c << " " << prefix;
+            for (const std::size_t count : {100U, 1500U}) {
+                std::string message(prefix, 'a');
+                while (message.size() < prefix + count * c.size()) message += c;
+                const std::size_t chars = prefix + count;
+                EXPECT_EQ(ElideMiddle(message, chars), message) << c << " " << prefix << " " << count;
+                EXPECT_NE(ElideMiddle(message + c, chars), message + c) << c << " " << prefix << " " << count;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "window_support.h"
 
 #include "app_text.h"
+#include "controls/x_selection.h"
 #include "middle_dot_locale.h"
 
 #include <dentaku/calculator.h>
@@ -14,11 +15,14 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStyleOptionButton>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <array>
@@ -965,6 +969,104 @@ TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoe
         }
         boxes.LookAtBoxes(false);
         if (c.held.size() >= kHeadroom) calculate();
+    }
+}
+
+// The Qt program that holds the CLIPBOARD in many targets at once.
+QString QtSelectionOwner() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/dentaku-selection-owner");
+}
+
+// Another X client holding a selection, as a paste from another program
+// comes: xclip, which serves the file's bytes as they are in one target, or
+// a Qt program (target "qt:" and its MIME formats, comma-separated).
+class SelectionOwner {
+public:
+    SelectionOwner(const std::string& bytes, QClipboard::Mode mode, const char* target) : mode_(mode) {
+        file_.open();
+        file_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        file_.flush();
+        const QString named = QString::fromLatin1(target);
+        if (named.startsWith(QLatin1String("qt:"))) {
+            owner_.start(QtSelectionOwner(),
+                         QStringList{file_.fileName()} + named.mid(3).split(QLatin1Char(',')), QIODevice::NotOpen);
+            return;
+        }
+        owner_.start(QStringLiteral("xclip"),
+                     {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                      mode == QClipboard::Selection ? QStringLiteral("primary") : QStringLiteral("clipboard"),
+                      QStringLiteral("-t"), named, QStringLiteral("-i"), file_.fileName()},
+                     QIODevice::NotOpen);
+    }
+    ~SelectionOwner() {
+        owner_.terminate();
+        owner_.waitForFinished();
+    }
+    // Once Qt reads text from it (all texts here are non-empty). Until Qt
+    // has heard of the new owner it asks in the last owner's forms, which
+    // this one refuses.
+    bool Holding() {
+        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
+            QApplication::processEvents();
+            QClipboard* clipboard = QApplication::clipboard();
+            const bool own = mode_ == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+            if (!own && !clipboard->text(mode_).isEmpty()) return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+private:
+    QClipboard::Mode mode_;
+    QTemporaryFile file_;
+    QProcess owner_;
+};
+
+TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "no xclip";
+    // Past what one X request carries, so that it comes in parts (INCR),
+    // and past the 4 MiB blocks that parts of no announced size are kept in.
+    const std::string piece = std::string("1234567.89e-3 \xC3\xA9\xE8\xA8\x88\xF0\x9F\x98\x80") + '\0' + '\r';
+    std::string large;
+    while (large.size() < 5'000'000) large += piece;
+    struct Case {
+        const char* name;
+        QClipboard::Mode mode;
+        const char* target;
+        std::string bytes;
+        std::string expected;
+        bool bytesAsSent;  // read from the owner without Qt's clipboard
+    };
+    const Case cases[] = {
+        {"UTF8_STRING in parts, its closing NUL dropped", QClipboard::Clipboard, "UTF8_STRING", large + '\0', large, true},
+        {"ill-formed UTF-8 becomes U+FFFD", QClipboard::Clipboard, "UTF8_STRING", "12\xE8\xA8x\xC0\xAF",
+         "12\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD", true},
+        {"a leading byte-order mark is dropped", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "12", true},
+        {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9", false},
+        {"text/plain;charset=utf-8 alone, taken as it is", QClipboard::Clipboard, "text/plain;charset=utf-8",
+         std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5), true},
+        {"the primary selection by the middle button", QClipboard::Selection, "UTF8_STRING", large, large, true},
+        // UTF8_STRING among STRING, TEXT, text/plain and the rest, sent in
+        // parts of Qt's own size.
+        {"a Qt program's many targets", QClipboard::Clipboard, "qt:text/plain,text/plain;charset=utf-8", large,
+         large, true},
+    };
+    TEdit* edit = form->Edit1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mode == QClipboard::Selection && !QApplication::clipboard()->supportsSelection()) continue;
+        Type("");
+        SelectionOwner owner(c.bytes, c.mode, c.target);
+        ASSERT_TRUE(owner.Holding());
+        const std::string asQtReadsIt = dentaku::controls::ToUtf8(QApplication::clipboard()->text(c.mode));
+        const auto which = c.mode == QClipboard::Selection ? dentaku::controls::XSelection::Primary
+                                                           : dentaku::controls::XSelection::Clipboard;
+        EXPECT_EQ(dentaku::controls::ReadUtf8Selection({}, which, 0).has_value(), c.bytesAsSent);
+        if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
+        else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
+        EXPECT_TRUE(edit->Utf8Text() == asQtReadsIt) << "the same text as Qt's clipboard gives";
+        EXPECT_EQ(edit->length(), edit->text().size());
     }
 }
 
