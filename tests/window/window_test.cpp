@@ -5,6 +5,7 @@
 
 #include "app_text.h"
 #include "middle_dot_locale.h"
+#include "resources/MAINICON.xpm"
 
 #include <dentaku/calculator.h>
 #include <dentaku/exceptions.h>
@@ -147,6 +148,9 @@ TEST_F(Window, WindowSettings) {
     const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
     EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << "the corners are transparent";
     EXPECT_EQ(icon.pixelColor(16, 16).alpha(), 255);
+    // The pixels the program is built with are those of MAINICON.xpm as Qt
+    // reads the file.
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), QImage(MAINICON).convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(Window, ControlsAtTheirScaledPositions) {
