@@ -70,6 +70,7 @@ TForm::TForm(std::string_view className, std::span<const PublishedMethod> method
     BindEvents(methods);
     ScaleToScreen();
     PlaceOnScreen();
+    ScrollWhenTooSmall();
     InstallAccessibleRoles();
     announcer_ = new TAnnouncer(this);
 }
@@ -88,8 +89,11 @@ QWidget* TForm::FindComponent(const char* name, const QMetaObject& type) const {
 }
 
 // The description puts its controls straight on the form; they move into a
-// scroll area so that scroll bars appear when the window is smaller than they
-// need, as with an automatically scrolling form.
+// client area that fills the window, which moves into a scroll area once the
+// window is smaller than the controls need, so that scroll bars appear as
+// with an automatically scrolling form. Until then there is no scroll area:
+// most windows never need one, and it is most of what the window costs
+// beyond its controls.
 void TForm::AdoptControls() {
     for (QObject* child : children()) {
         if (auto* control = qobject_cast<QWidget*>(child)) controls_.append(control);
@@ -99,21 +103,15 @@ void TForm::AdoptControls() {
         if (controls_.contains(w)) tabOrder.append(w);
     }
 
-    scroller_ = new QScrollArea(this);
-    scroller_->setObjectName(QStringLiteral("ScrollArea"));
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setFocusPolicy(Qt::NoFocus);
-    scroller_->setWidgetResizable(true);
-    client_ = new QWidget;
-    client_->setObjectName(QStringLiteral("ClientArea"));
     // In the window before the controls move in, so that they keep the
     // window's font throughout: a control without it, even for a moment,
     // lays its text out in Qt's default face, which loads that face too.
-    scroller_->setWidget(client_);
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("ClientArea"));
     for (QWidget* control : controls_) control->setParent(client_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroller_);
+    layout->addWidget(client_);
 
     for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -127,9 +125,29 @@ void TForm::AdoptControls() {
     // A control that takes the focus is scrolled into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         Dispatch(this, [&] {
-            if (now != nullptr && client_->isAncestorOf(now)) scroller_->ensureWidgetVisible(now, 0, 0);
+            if (scroller_ != nullptr && now != nullptr && client_->isAncestorOf(now))
+                scroller_->ensureWidgetVisible(now, 0, 0);
         });
     });
+}
+
+// The first time the window is smaller than its controls' extent, the client
+// area moves into a scroll area, which from then on shows and hides the bars.
+void TForm::ScrollWhenTooSmall() {
+    if (scroller_ != nullptr || (width() >= extent_.width() && height() >= extent_.height())) return;
+    // Qt hides a widget it moves to another parent, and the focus leaves it;
+    // it comes back to the control that had it.
+    QWidget* const focused = focusWidget();
+    scroller_ = new QScrollArea(this);
+    scroller_->setObjectName(QStringLiteral("ScrollArea"));
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    scroller_->setWidgetResizable(true);
+    delete layout()->replaceWidget(client_, scroller_);
+    client_->setMinimumSize(extent_);
+    scroller_->setWidget(client_);
+    if (isVisible()) scroller_->show();
+    if (focused != nullptr && focusWidget() != focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm::ApplyButtonRules() {
@@ -216,7 +234,7 @@ void TForm::ScaleToScreen() {
         control->setGeometry(r);
         range |= QRect(QPoint(0, 0), r.bottomRight());
     }
-    client_->setMinimumSize(range.width(), range.height());
+    extent_ = range.size();
 }
 
 void TForm::PlaceOnScreen() {
@@ -252,6 +270,7 @@ void TForm::moveEvent(QMoveEvent* event) {
 void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FitFrame();
+    ScrollWhenTooSmall();
 }
 
 void TForm::changeEvent(QEvent* event) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <span>
@@ -31,7 +32,10 @@ public:
 
     // The controls in creation order.
     const QList<QWidget*>& Controls() const { return controls_; }
-    // The area the controls live in, scrolled when the window is too small.
+    // The area the controls live in, filling the window.
+    QWidget* ClientArea() const { return client_; }
+    // The scroll area the client area moves into the first time the window
+    // is smaller than the controls need; none before.
     QScrollArea* ScrollArea() const { return scroller_; }
 
 protected:
@@ -66,12 +70,14 @@ private:
     void ApplyDescribedFont();
     void ScaleToScreen();
     void PlaceOnScreen();
+    void ScrollWhenTooSmall();
     void FitFrame();
     bool HandleButtonKey(QAbstractButton* button, QKeyEvent* key);
 
     QList<QWidget*> controls_;
     QScrollArea* scroller_ = nullptr;
     QWidget* client_ = nullptr;
+    QSize extent_;           // the controls' extent from the client area's origin
     TAnnouncer* announcer_ = nullptr;
     QRect outer_;            // the window's frame: position and outer size
     bool frameFitted_ = false;

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -31,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "resources/MAINICON.xpm"
+#include "MAINICON_pixels.h"
 
 TApplication* Application = nullptr;
 
@@ -183,6 +184,13 @@ void FitIconToResolution(QMessageBox& box) {
     iconLabel->setPixmap(pixmap);
 }
 
+// MAINICON, from the pixels generated from its XPM file at build time.
+QPixmap MainIcon() {
+    const QImage image(reinterpret_cast<const uchar*>(kMainIconPixels), kMainIconWidth, kMainIconHeight,
+                       QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(image);
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
@@ -192,7 +200,7 @@ TApplication::TApplication(int& argc, char** argv)
     Application = this;
     LoadPlatformTranslations(*this);
     title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(ExecutablePath()));
-    setWindowIcon(QIcon(QPixmap(MAINICON)));
+    setWindowIcon(QIcon(MainIcon()));
     // Ties the window to the installed desktop entry: on Wayland this is the
     // window's app id, by which the desktop finds the entry's name and icon.
     setDesktopFileName(QStringLiteral("io.github.dentaku.Dentaku"));

@@ -3,7 +3,8 @@
 //   dentaku-mapwait start [--name TITLE] -- PROGRAM [ARGS...]
 //       Starts PROGRAM and waits until a top-level window titled TITLE
 //       (default "Form1") is mapped and viewable. Prints
-//           map_ms=<ms from exec to the map> rss_kib=<VmRSS of PROGRAM then>
+//           map_ms=<ms from exec to the map> rss_kib=<VmRSS of PROGRAM as the
+//           map is seen>
 //           shmem_kib=<the part of it in shared memory: the window's backing
 //           store, as far as the program has painted it>
 //       and ends PROGRAM.
@@ -98,12 +99,22 @@ bool Viewable(Display* display, Window window) {
            attributes.map_state == IsViewable;
 }
 
+// The program's memory then.
+struct Memory {
+    long rssKib = -1;
+    long shmemKib = -1;
+};
+
+Memory MemoryOf(pid_t pid) { return {VmRssKib(pid), StatusKib(pid, "RssShmem:")}; }
+
 // Waits for a top-level window of the program to be mapped: one titled name,
 // or, with name empty, any window but except. Windows of other programs on
 // the same display do not count. Returns it, or 0 when the program ended or
-// the time ran out.
+// the time ran out. The time and the program's memory are taken as the map
+// is seen, before the round trips that check whose window it is: the program
+// runs on meanwhile, painting, and by how much varies from start to start.
 Window WaitForMap(Display* display, pid_t pid, const std::string& name, Window except,
-                  Clock::time_point& mappedAt) {
+                  Clock::time_point& mappedAt, Memory& memoryAtMap) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     const int fd = ConnectionNumber(display);
     while (Clock::now() < deadline) {
@@ -112,11 +123,13 @@ Window WaitForMap(Display* display, pid_t pid, const std::string& name, Window e
             XNextEvent(display, &event);
             if (event.type != MapNotify || event.xmap.override_redirect) continue;
             const Clock::time_point at = Clock::now();
+            const Memory memory = MemoryOf(pid);
             const Window w = event.xmap.window;
             if (w == except || WindowPid(display, w) != pid) continue;
             if (!name.empty() && WindowName(display, w) != name) continue;
             if (!Viewable(display, w)) continue;
             mappedAt = at;
+            memoryAtMap = memory;
             return w;
         }
         int status;
@@ -190,16 +203,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     Clock::time_point mapped;
-    const Window window = WaitForMap(display, pid, name, None, mapped);
-    const long rss = VmRssKib(pid);
-    const long shmem = StatusKib(pid, "RssShmem:");
+    Memory atMap;
+    const Window window = WaitForMap(display, pid, name, None, mapped, atMap);
     if (window == 0) {
         std::fprintf(stderr, "dentaku-mapwait: no window \"%s\" appeared\n", name.c_str());
         End(pid);
         return 1;
     }
     if (mode == "start") {
-        std::printf("map_ms=%.3f rss_kib=%ld shmem_kib=%ld\n", Ms(started, mapped), rss, shmem);
+        std::printf("map_ms=%.3f rss_kib=%ld shmem_kib=%ld\n", Ms(started, mapped), atMap.rssKib,
+                    atMap.shmemKib);
         End(pid);
         return 0;
     }
@@ -228,7 +241,8 @@ int main(int argc, char** argv) {
     const Clock::time_point clicked = Clock::now();
     Click(display, x + 168 + 37, y + 112 + 12);
     Clock::time_point boxMapped;
-    const Window box = WaitForMap(display, pid, "", window, boxMapped);
+    Memory atBoxMap;
+    const Window box = WaitForMap(display, pid, "", window, boxMapped, atBoxMap);
     const long boxRss = VmRssKib(pid);
     if (box == 0) {
         std::fprintf(stderr, "dentaku-mapwait: no error box appeared\n");

@@ -6,6 +6,7 @@
 #include "app_text.h"
 #include "controls/x_selection.h"
 #include "middle_dot_locale.h"
+#include "resources/MAINICON.xpm"
 
 #include <dentaku/calculator.h>
 #include <dentaku/exceptions.h>
@@ -146,7 +147,7 @@ TEST_F(Window, WindowSettings) {
     EXPECT_TRUE(face == "BIZ UDPGothic" || face == "ＭＳ Ｐゴシック" || face == "MS PGothic")
         << "a face with the designed metrics, not " << face.toStdString();
     EXPECT_EQ(QFontMetrics(form->font()).height(), form->font().pixelSize()) << "lines as high as the font";
-    const QWidget* client = form->ScrollArea()->widget();
+    const QWidget* client = form->ClientArea();
     EXPECT_EQ(client->backgroundRole(), QPalette::Button) << "painted in the button face";
     EXPECT_TRUE(client->autoFillBackground());
     const QImage painted = form->grab().toImage();
@@ -157,6 +158,9 @@ TEST_F(Window, WindowSettings) {
     const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
     EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << "the corners are transparent";
     EXPECT_EQ(icon.pixelColor(16, 16).alpha(), 255);
+    // The pixels the program is built with are those of MAINICON.xpm as Qt
+    // reads the file.
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), QImage(MAINICON).convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(Window, ControlsAtTheirScaledPositions) {
@@ -184,7 +188,7 @@ TEST_F(Window, EqualsFitsTheWindowsWidth) {
     EXPECT_LE(equals.x() + equals.width(), form->width()) << "the window is wide enough for \"=\"";
     // Its caption is in view unscrolled, also beside a vertical scroll bar.
     QApplication::processEvents();
-    const QWidget* viewport = form->ScrollArea()->viewport();
+    const QWidget* viewport = form->ScrollArea() != nullptr ? form->ScrollArea()->viewport() : form->ClientArea();
     const QPoint centre = form->Button2->mapTo(viewport, form->Button2->rect().center());
     const int halfCaption = form->Button2->fontMetrics().horizontalAdvance("=") / 2 + 1;
     EXPECT_LE(centre.x() + halfCaption, viewport->width());
@@ -232,20 +236,25 @@ TEST_F(Window, EntryHasNoLengthLimitOfItsOwn) {
 }
 
 TEST_F(Window, ScrollBarsFollowTheClientAreaNotTheControls) {
-    QScrollArea* area = form->ScrollArea();
     const QRect five = form->Button5->geometry();
     const QRect equals = form->Button2->geometry();
     const int needWidth = equals.x() + equals.width();
     const int needHeight = five.y() + five.height();
     const auto bars = [&] {
         QApplication::processEvents();
+        const QScrollArea* area = form->ScrollArea();
+        if (area == nullptr) return std::pair(false, false);
         return std::pair(area->horizontalScrollBar()->isVisible(), area->verticalScrollBar()->isVisible());
     };
     EXPECT_EQ(bars(), std::pair(false, false));
     form->resize(needWidth, needHeight);
     EXPECT_EQ(bars(), std::pair(false, false)) << "exactly the controls' extent needs no bar";
+    ASSERT_EQ(Focused(), form->Edit1);
+    Type("12");
     form->resize(needWidth - 1, 480);
     EXPECT_EQ(bars(), std::pair(true, false));
+    EXPECT_EQ(Focused(), form->Edit1) << "the focus stays in the entry as the bars come";
+    EXPECT_EQ(form->Edit1->text(), "12");
     form->resize(696, needHeight - 1);
     EXPECT_EQ(bars(), std::pair(false, true));
     form->resize(200, 150);
@@ -259,6 +268,8 @@ TEST_F(Window, ScrollBarsFollowTheClientAreaNotTheControls) {
     Key(Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(Focused(), form->Button5);
     QApplication::processEvents();
+    const QScrollArea* area = form->ScrollArea();
+    ASSERT_NE(area, nullptr);
     const QRect inViewport(form->Button5->mapTo(area->viewport(), QPoint(0, 0)), form->Button5->size());
     EXPECT_TRUE(area->viewport()->rect().contains(inViewport)) << "scrolled into view";
     form->resize(696, 480);
