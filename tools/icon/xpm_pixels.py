@@ -16,8 +16,8 @@ def read_xpm(text):
         sys.exit("only one character per pixel is supported")
     palette = {}
     for entry in strings[1:1 + colours]:
-        key, spec = entry[0], entry[1:].split()
-        value = spec[spec.index("c") + 1]
+        key, fields = entry[0], entry[1:].split()
+        value = fields[fields.index("c") + 1]
         if value.lower() == "none":
             palette[key] = 0x00000000
         elif re.fullmatch(r"#[0-9A-Fa-f]{6}", value):
