@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include "loaded_xcb.h"
+
 #include <poll.h>
 #include <sys/mman.h>
 
@@ -13,11 +15,45 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace dentaku::controls {
 
 namespace {
+
+#define DENTAKU_XCB_FUNCTIONS(X) \
+    X(change_property) X(connect) X(connection_has_error) X(convert_selection) X(create_window) \
+    X(delete_property) X(disconnect) X(flush) X(generate_id) X(get_file_descriptor) X(get_property) \
+    X(get_property_reply) X(get_property_value) X(get_property_value_length) X(get_selection_owner) \
+    X(get_selection_owner_reply) X(get_setup) X(intern_atom) X(intern_atom_reply) X(poll_for_event) \
+    X(screen_next) X(setup_roots_iterator)
+
+// The functions of the XCB library this reader calls, found in the copy Qt's
+// X11 plugin has loaded (see loaded_xcb.h); null where it is not loaded.
+struct XcbFunctions {
+#define DENTAKU_XCB_MEMBER(name) decltype(&xcb_##name) name = nullptr;
+    DENTAKU_XCB_FUNCTIONS(DENTAKU_XCB_MEMBER)
+#undef DENTAKU_XCB_MEMBER
+};
+
+const XcbFunctions* LoadXcb() {
+    static const XcbFunctions* const loaded = []() -> const XcbFunctions* {
+        static XcbFunctions functions;
+        bool complete = true;
+#define DENTAKU_XCB_LOAD(name)                                                                   \
+    functions.name = app::LoadedSymbol<std::remove_pointer_t<decltype(functions.name)>>(      \
+        "libxcb.so.1", "xcb_" #name);                                                          \
+    complete = complete && functions.name != nullptr;
+        DENTAKU_XCB_FUNCTIONS(DENTAKU_XCB_LOAD)
+#undef DENTAKU_XCB_LOAD
+        return complete ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
+// Called only once LoadXcb has found them all.
+const XcbFunctions& Xcb() { return *LoadXcb(); }
 
 // How long an owner may take for each answer: as long as Qt's clipboard
 // waits.
@@ -35,16 +71,16 @@ using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 class Connection {
 public:
     explicit Connection(const std::string& displayName)
-        : connection_(xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber_)) {}
-    ~Connection() { xcb_disconnect(connection_); }
+        : connection_(Xcb().connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber_)) {}
+    ~Connection() { Xcb().disconnect(connection_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     xcb_connection_t* get() const { return connection_; }
-    bool Broken() const { return xcb_connection_has_error(connection_) != 0; }
+    bool Broken() const { return Xcb().connection_has_error(connection_) != 0; }
     const xcb_screen_t* Screen() const {
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-        for (int i = 0; it.rem > 0; xcb_screen_next(&it), ++i)
+        xcb_screen_iterator_t it = Xcb().setup_roots_iterator(Xcb().get_setup(connection_));
+        for (int i = 0; it.rem > 0; Xcb().screen_next(&it), ++i)
             if (i == screenNumber_) return it.data;
         return nullptr;
     }
@@ -63,11 +99,11 @@ using Atoms = std::array<xcb_atom_t, kAtomCount>;
 std::optional<Atoms> InternAtoms(xcb_connection_t* c) {
     std::array<xcb_intern_atom_cookie_t, kAtomCount> cookies{};
     for (std::size_t i = 0; i < kAtomCount; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(kAtomNames[i].size()), kAtomNames[i].data());
+        cookies[i] = Xcb().intern_atom(c, 0, static_cast<std::uint16_t>(kAtomNames[i].size()), kAtomNames[i].data());
     Atoms atoms{};
     bool complete = true;
     for (std::size_t i = 0; i < kAtomCount; ++i) {
-        const XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        const XcbPtr<xcb_intern_atom_reply_t> reply(Xcb().intern_atom_reply(c, cookies[i], nullptr));
         complete = complete && reply != nullptr;
         atoms[i] = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
@@ -80,17 +116,17 @@ std::optional<Atoms> InternAtoms(xcb_connection_t* c) {
 template <class Matches>
 XcbPtr<xcb_generic_event_t> WaitFor(xcb_connection_t* c, Matches&& matches) {
     const auto deadline = std::chrono::steady_clock::now() + kOwnerTimeout;
-    xcb_flush(c);
+    Xcb().flush(c);
     for (;;) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        while (xcb_generic_event_t* event = Xcb().poll_for_event(c)) {
             XcbPtr<xcb_generic_event_t> owned(event);
             if (matches(*owned)) return owned;
         }
-        if (xcb_connection_has_error(c) != 0) return nullptr;
+        if (Xcb().connection_has_error(c) != 0) return nullptr;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return nullptr;
-        pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
+        pollfd socket{Xcb().get_file_descriptor(c), POLLIN, 0};
         poll(&socket, 1, static_cast<int>(left.count()) + 1);
     }
 }
@@ -99,9 +135,9 @@ std::uint8_t EventType(const xcb_generic_event_t& event) { return event.response
 
 // A window of our own that receives the transfer: unmapped, input only.
 xcb_window_t CreateRequestor(xcb_connection_t* c, const xcb_screen_t& screen) {
-    const xcb_window_t window = xcb_generate_id(c);
+    const xcb_window_t window = Xcb().generate_id(c);
     const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, 0, window, screen.root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+    Xcb().create_window(c, 0, window, screen.root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                       XCB_CW_EVENT_MASK, &eventMask);
     return window;
 }
@@ -110,12 +146,12 @@ xcb_window_t CreateRequestor(xcb_connection_t* c, const xcb_screen_t& screen) {
 // CurrentTime: a zero-length append to a property is answered by a
 // PropertyNotify with it.
 xcb_timestamp_t ServerTime(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_INTEGER, 32, 0, nullptr);
+    Xcb().change_property(c, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_INTEGER, 32, 0, nullptr);
     const XcbPtr<xcb_generic_event_t> event = WaitFor(c, [&](const xcb_generic_event_t& e) {
         return EventType(e) == XCB_PROPERTY_NOTIFY &&
                reinterpret_cast<const xcb_property_notify_event_t&>(e).window == window;
     });
-    xcb_delete_property(c, window, property);
+    Xcb().delete_property(c, window, property);
     return event != nullptr ? reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->time
                             : XCB_CURRENT_TIME;
 }
@@ -125,7 +161,7 @@ enum class Answer { Sent, Refused, Silent };
 // Asks the owner to put the selection in `target` into `property`.
 Answer Convert(xcb_connection_t* c, xcb_window_t window, xcb_atom_t selection, xcb_atom_t target,
                xcb_atom_t property, xcb_timestamp_t time) {
-    xcb_convert_selection(c, window, selection, target, property, time);
+    Xcb().convert_selection(c, window, selection, target, property, time);
     const XcbPtr<xcb_generic_event_t> event = WaitFor(c, [&](const xcb_generic_event_t& e) {
         return EventType(e) == XCB_SELECTION_NOTIFY &&
                reinterpret_cast<const xcb_selection_notify_event_t&>(e).requestor == window;
@@ -142,8 +178,8 @@ struct PropertyHead {
 };
 
 std::optional<PropertyHead> Head(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-    const XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    const XcbPtr<xcb_get_property_reply_t> reply(Xcb().get_property_reply(
+        c, Xcb().get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
     if (reply == nullptr) return std::nullopt;
     return PropertyHead{reply->type, reply->bytes_after};
 }
@@ -153,11 +189,11 @@ template <class Append>
 bool ReadProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, Append&& append) {
     std::uint32_t offset = 0;  // in 32-bit units
     for (;;) {
-        const XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, kReadUnits), nullptr));
+        const XcbPtr<xcb_get_property_reply_t> reply(Xcb().get_property_reply(
+            c, Xcb().get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, kReadUnits), nullptr));
         if (reply == nullptr) return false;
-        const int length = xcb_get_property_value_length(reply.get());
-        append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
+        const int length = Xcb().get_property_value_length(reply.get());
+        append(static_cast<const char*>(Xcb().get_property_value(reply.get())), static_cast<std::size_t>(length));
         if (reply->bytes_after == 0) return true;
         offset += static_cast<std::uint32_t>(length) / 4;  // a whole part, so a multiple of 4
     }
@@ -234,8 +270,8 @@ std::string ReceiveProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t
     if (head->type != atoms[kIncr]) {
         bytes.reserve(head->bytes + room);
         const bool whole = AppendProperty(c, window, property, bytes);
-        xcb_delete_property(c, window, property);
-        xcb_flush(c);
+        Xcb().delete_property(c, window, property);
+        Xcb().flush(c);
         if (!whole) bytes = std::string();
         return bytes;
     }
@@ -252,7 +288,7 @@ std::string ReceiveProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t
         if (sized) bytes.append(data, size);
         else parts.Append(data, size);
     };
-    xcb_delete_property(c, window, property);  // starts the transfer
+    Xcb().delete_property(c, window, property);  // starts the transfer
     for (;;) {
         const XcbPtr<xcb_generic_event_t> event = WaitFor(c, [&](const xcb_generic_event_t& e) {
             if (EventType(e) != XCB_PROPERTY_NOTIFY) return false;
@@ -264,8 +300,8 @@ std::string ReceiveProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t
         if (!part) return std::string();
         const bool last = part->bytes == 0;
         if (!last && !ReadProperty(c, window, property, append)) return std::string();
-        xcb_delete_property(c, window, property);
-        xcb_flush(c);
+        Xcb().delete_property(c, window, property);
+        Xcb().flush(c);
         if (last) return sized ? std::move(bytes) : parts.Take(room);
     }
 }
@@ -286,6 +322,7 @@ std::optional<std::vector<xcb_atom_t>> Targets(xcb_connection_t* c, xcb_window_t
 
 std::optional<Utf8SelectionBytes> ReadUtf8Selection(const std::string& displayName, XSelection which,
                                                     std::size_t room) {
+    if (LoadXcb() == nullptr) return std::nullopt;
     const Connection connection(displayName);
     xcb_connection_t* const c = connection.get();
     const xcb_screen_t* const screen = connection.Screen();
@@ -295,7 +332,7 @@ std::optional<Utf8SelectionBytes> ReadUtf8Selection(const std::string& displayNa
     const xcb_atom_t selection = which == XSelection::Primary ? xcb_atom_t{XCB_ATOM_PRIMARY} : (*atoms)[kClipboard];
 
     const XcbPtr<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+        Xcb().get_selection_owner_reply(c, Xcb().get_selection_owner(c, selection), nullptr));
     if (owner == nullptr || owner->owner == XCB_WINDOW_NONE) return std::nullopt;
 
     const xcb_window_t window = CreateRequestor(c, *screen);

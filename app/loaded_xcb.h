@@ -1,0 +1,21 @@
+// The XCB library reached through the copy Qt's X11 plugin has loaded, not
+// linked: linked, it would stand in the global symbol scope before Qt, and
+// every symbol the dynamic linker looks up at start-up, most of them Qt's
+// own, would be looked for in it first.
+#pragma once
+
+#include <dlfcn.h>
+
+namespace dentaku::app {
+
+// `name` in the loaded library `file`, or nullptr where either is missing.
+template <class Function>
+Function* LoadedSymbol(const char* file, const char* name) {
+    void* const library = dlopen(file, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (library == nullptr) return nullptr;
+    auto* const symbol = reinterpret_cast<Function*>(dlsym(library, name));
+    dlclose(library);  // the plugin's reference keeps it loaded
+    return symbol;
+}
+
+} // namespace dentaku::app
