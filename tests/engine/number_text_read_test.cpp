@@ -237,3 +237,70 @@ TEST(ReadNumberText, QuotientsRoundedInIntegersMatchTheExtendedDivision) {
 
 } // namespace
 } // namespace dentaku
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace dentaku {
+namespace {
+
+// One readable page between two that are not: a text at either edge of it
+// must be read from what lies in the text alone.
+class GuardedPage {
+public:
+    GuardedPage() : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        void* map = mmap(nullptr, 3 * size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) return;
+        map_ = static_cast<char*>(map);
+        if (mprotect(map_ + size_, size_, PROT_READ | PROT_WRITE) != 0) Unmap();
+    }
+    ~GuardedPage() { Unmap(); }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+
+    bool Mapped() const { return map_ != nullptr; }
+    // The text copied to the first bytes of the page, its middle or its last.
+    std::string_view AtStart(const std::string& text) { return Place(text, map_ + size_); }
+    std::string_view AtMiddle(const std::string& text) { return Place(text, map_ + size_ + size_ / 2); }
+    std::string_view AtEnd(const std::string& text) { return Place(text, map_ + 2 * size_ - text.size()); }
+
+private:
+    std::string_view Place(const std::string& text, char* at) {
+        std::memset(map_ + size_, '7', size_);  // digits around it, which must not count
+        std::memcpy(at, text.data(), text.size());
+        return {at, text.size()};
+    }
+    void Unmap() {
+        if (map_ != nullptr) munmap(map_, 3 * size_);
+        map_ = nullptr;
+    }
+    std::size_t size_;
+    char* map_ = nullptr;
+};
+
+TEST(ReadNumberText, TextsAtTheEdgesOfMappedMemoryReadOnlyTheirOwnBytes) {
+    GuardedPage page;
+    ASSERT_TRUE(page.Mapped());
+    // Every outcome of the short path, up to its longest text, and beyond it.
+    for (const std::string text :
+         {"", "5", "-", ".", "-0", "1e", "1e+", "-2.5E-3", "12345678901234567", "0.000123456789012345",
+          "1.7976931348623157e308", "-1.2345678901234567e+123", "1234567890123456789012345", " 12 ", "1,5",
+          "1e0005", "9007199254740993", "12x"}) {
+        for (const auto place : {&GuardedPage::AtStart, &GuardedPage::AtMiddle, &GuardedPage::AtEnd}) {
+            const std::string_view placed = (page.*place)(text);
+            const ReadResult fast = ReadNumberText(placed, '.');
+            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+            ASSERT_EQ(fast.status, plain.status) << '"' << text << '"';
+            if (fast.status == ReadStatus::Ok) {
+                EXPECT_EQ(Bits(fast.value), Bits(plain.value)) << '"' << text << '"';
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace dentaku
+#endif
