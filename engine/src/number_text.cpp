@@ -309,6 +309,14 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     return ReadText<true>(text, decimalSeparator);
 }
 
+// A short text the front end does not value: one it found outside the
+// syntax, which fails unless a blank may account for it, or one with more
+// digits than it takes.
+[[gnu::noinline]] ReadResult ReadShortTextFurther(std::string_view text, char decimalSeparator, bool fails) {
+    if (fails) return kNotANumber;
+    return ReadText<false>(text, decimalSeparator);
+}
+
 // Texts of up to kShortTextMax bytes, read straight from the text where the
 // loads around it stay within its page, else from a padded copy. Not inlined,
 // so that the sanitizer's mark stays on this function alone.
@@ -320,24 +328,21 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
         if (!text.empty()) std::memcpy(padded + detail::kShortTextReachBefore, text.data(), text.size());
         base = padded + detail::kShortTextReachBefore;
     }
-    const detail::ShortText fields = detail::AnalyseShortText(base, static_cast<int>(text.size()), decimalSeparator);
-    const bool inRange = (fields.scale >= detail::kShortScaleLowest) & (fields.scale <= detail::kShortScaleHighest);
-    const detail::ScaledShort scaled = detail::ScaleShortMantissa(fields.mantissa, fields.scale);
-    const bool zero = fields.mantissa == 0;
+    const detail::ShortFields fields = detail::FindShortFields(base, static_cast<int>(text.size()), decimalSeparator);
     // Where the separator is a blank, a blank may be either.
     const bool blanksKnown = fields.blankFree & (decimalSeparator != ' ');
-    const bool read = fields.followsSyntax & fields.fits & blanksKnown;
-    const bool readHere = read & (zero | (inRange & !scaled.nearMidpoint));
-    // Outside the syntax, and no blank that could be skipped: it fails.
-    const bool failsHere = !fields.followsSyntax & blanksKnown;
-    if (!(readHere | failsHere)) [[unlikely]] {
-        if (read) return Finish(Extended::FromInteger(fields.mantissa), fields.scale, fields.negative);
-        return ReadText<false>(text, decimalSeparator);  // blanks, or more digits than taken here
-    }
+    if (!(fields.followsSyntax & fields.fits & blanksKnown)) [[unlikely]]
+        return ReadShortTextFurther(text, decimalSeparator, !fields.followsSyntax & blanksKnown);
+
+    const detail::ShortValue value = detail::ValueShortText(base, fields);
+    const detail::ScaledShort scaled = detail::ScaleShortMantissa(value.mantissa, value.scale);
+    const bool zero = value.mantissa == 0;
+    const bool inRange = (value.scale >= detail::kShortScaleLowest) & (value.scale <= detail::kShortScaleHighest);
+    if (!(zero | (inRange & !scaled.nearMidpoint))) [[unlikely]]
+        return Finish(Extended::FromInteger(value.mantissa), value.scale, fields.negative);
     // A zero mantissa reads as a zero of the text's sign, whatever the scale.
     const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(scaled.value) & (std::uint64_t{zero} - 1);
-    return {failsHere ? ReadStatus::NotANumber : ReadStatus::Ok,
-            std::bit_cast<double>(magnitude | (std::uint64_t{fields.negative} << 63))};
+    return {ReadStatus::Ok, std::bit_cast<double>(magnitude | (std::uint64_t{fields.negative} << 63))};
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// The reader's front end for texts of up to 32 bytes, nearly all of those
+// The reader's front end for texts of up to 24 bytes, nearly all of those
 // typed or written: the whole text classified with two 16-byte loads, the
-// fields found by counting trailing zeros in the byte masks, the digits
-// valued eight at a time and the scale applied by one 128-bit product, with
-// no branch that depends on the digits.
+// fields found by counting zeros in the byte masks, both runs of digits
+// valued side by side and the scale applied by one 128-bit product. One
+// branch, taken only by texts it leaves to the general path, decides from
+// the fields; the value itself is computed without branches.
 #pragma once
 
 #include <algorithm>
@@ -105,14 +106,6 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
     return word;
 }
 
-// kTopBytes[k + 8] keeps the top k bytes of a word, none for k <= 0 and all
-// for k >= 8; k runs from -8 to 32.
-inline constexpr auto kTopBytes = [] {
-    std::array<std::uint64_t, 41> masks{};
-    for (int k = 1; k <= 32; ++k) masks[static_cast<std::size_t>(k + 8)] = ~std::uint64_t{0} << (8 * (8 - std::min(k, 8)));
-    return masks;
-}();
-
 inline constexpr std::uint64_t kAsciiZeroBytes = 0x3030303030303030;
 
 #if defined(__SSE2__)
@@ -155,6 +148,14 @@ inline std::uint64_t JoinHalves(std::uint64_t halves) {
     second = JoinHalves(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights))));
 }
 #else
+// kTopBytes[k + 8] keeps the top k bytes of a word, none for k <= 0 and all
+// for k >= 8; k runs from -8 to 32.
+inline constexpr auto kTopBytes = [] {
+    std::array<std::uint64_t, 41> masks{};
+    for (int k = 1; k <= 32; ++k) masks[static_cast<std::size_t>(k + 8)] = ~std::uint64_t{0} << (8 * (8 - std::min(k, 8)));
+    return masks;
+}();
+
 // The value of the `count` digits (at most 16) ending at p + end, from the
 // two words before it; the bytes before the digits count for nothing.
 [[DENTAKU_READS_AROUND_TEXT]] inline std::uint64_t RunValue(const char* p, int end, int count) {
@@ -171,6 +172,15 @@ inline std::uint64_t JoinHalves(std::uint64_t halves) {
 }
 #endif
 
+// The value of the last `count` (at most 3) of the digit values in the top
+// bytes of a word: pairs 10 d0 + d1 side by side, then one more digit.
+inline int ThreeDigitsValue(std::uint64_t values, int count) {
+    constexpr std::uint32_t kKeep[4] = {0, 0xFF0000, 0xFFFF00, 0xFFFFFF};
+    const auto digits = static_cast<std::uint32_t>(values >> 40) & kKeep[count];  // d0 | d1 << 8 | d2 << 16
+    const std::uint32_t pairs = digits * 10 + (digits >> 8);
+    return static_cast<int>((pairs & 0xFF) * 10 + (digits >> 16));
+}
+
 // The first position at or after `from` whose bit is set; the mask has a bit
 // set at or after it.
 inline int NextSetBit(std::uint64_t mask, int from) { return std::countr_zero(mask >> from) + from; }
@@ -181,16 +191,6 @@ inline constexpr std::uint64_t kExactPowersOfTenUpTo19[20] = {
     100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
     1000000000000000000ULL, 10000000000000000000ULL};
 
-// What the front end makes of a text of up to kShortTextMax bytes.
-struct ShortText {
-    std::uint64_t mantissa;  // the digits of both parts as one integer, where fits
-    int scale;               // the exponent less the number of fraction digits, where fits
-    bool negative;
-    bool followsSyntax;  // the whole text, read without blanks
-    bool fits;           // valued here: up to 16 digits in each part, 19 in all, 3 in the exponent
-    bool blankFree;
-};
-
 // Below 10^19 < 2^64 the accumulation is exact, as the plain one.
 inline constexpr int kShortMantissaDigits = 19;
 inline constexpr int kShortRunDigits = 16;
@@ -199,12 +199,23 @@ inline constexpr int kShortExponentDigits = 3;
 
 inline bool IsSign(char c) { return c == '+' || c == '-'; }
 
-// The text's fields, its `length` bytes at p. The bytes from p up to p +
-// kShortTextClassified and the kShortTextReachBefore before p must be readable;
-// those outside the text count for nothing. The value's inputs come from
-// the masks by one or two counts each; the rest only decides whether the
-// text is one this path reads.
-[[DENTAKU_READS_AROUND_TEXT]] inline ShortText AnalyseShortText(const char* p, int length, char separator) {
+// Where the fields of a text of up to kShortTextMax bytes lie, and whether
+// the front end reads it.
+struct ShortFields {
+    int signLength, integerEnd, fractionStart, fractionEnd, length;
+    int trailingDigits;  // the run of digits that ends the text: the exponent's, where it has one
+    int hasExponent;     // 0 or 1
+    bool exponentNegative;
+    bool negative;
+    bool followsSyntax;  // the whole text, read without blanks
+    bool fits;           // up to 16 digits in each part, 19 in all, 3 in the exponent
+    bool blankFree;
+};
+
+// The fields of the `length` bytes at p. The bytes from p up to p +
+// kShortTextClassified and the kShortTextReachBefore before p must be
+// readable; those outside the text count for nothing.
+[[DENTAKU_READS_AROUND_TEXT]] inline ShortFields FindShortFields(const char* p, int length, char separator) {
     const ByteClasses classes = ClassifyThirtyTwoBytes(p, separator);
     const std::uint64_t outside = ~std::uint64_t{0} << length;
     const std::uint64_t inside = ~outside;
@@ -224,33 +235,40 @@ inline bool IsSign(char c) { return c == '+' || c == '-'; }
     // byte before them is its sign or the mark. (The low half of the shifted
     // mask is clear: the 1 changes nothing but tells the compiler so.)
     const int trailingDigits = std::countl_zero(~(((classes.digits & inside) << 32) << (32 - length)) | 1);
-    const int exponentStart = length - trailingDigits;
-    const char beforeExponent = p[exponentStart - 1];
+    const char beforeExponent = p[length - trailingDigits - 1];
     const int hasExponent = at(classes.exponentMarks, fractionEnd);
-    const auto exponentValue = static_cast<int>(EightDigitValuesToInteger(
-        (LoadWordAround(p + length - 8) ^ kAsciiZeroBytes) &
-        kTopBytes[static_cast<std::size_t>(std::min(trailingDigits, kShortExponentDigits) + 8)]));
-    // Negated and kept by masks, not by branches.
-    const int exponentNegation = -static_cast<int>(beforeExponent == '-');
-    const int exponent = ((exponentValue ^ exponentNegation) - exponentNegation) & -hasExponent;
     // Without an exponent the mantissa ends the text; with one, its digits
-    // follow the mark and the sign, if any.
+    // follow the mark and the sign, if any. Bitwise, not logical: these are
+    // decided without branches.
     const bool exponentEndsText = fractionEnd + hasExponent * (1 + IsSign(beforeExponent)) ==
                                   length - (trailingDigits & -hasExponent);
-
-    std::uint64_t integerPart, fractionPart;
-    TwoRunValues(p, integerEnd, std::min(integerDigits, kShortRunDigits), fractionEnd,
-                 std::min(fractionDigits, kShortRunDigits), integerPart, fractionPart);
-    // Bitwise, not logical: these are decided without branches.
-    const bool negative = (p[0] == '-') & nonEmpty;
     // The mantissa needs one byte, a lone separator will do.
     const bool followsSyntax = exponentEndsText & (fractionEnd > signLength);
     const bool fits = (integerDigits <= kShortRunDigits) & (fractionDigits <= kShortRunDigits) &
                       (integerDigits + fractionDigits <= kShortMantissaDigits) &
                       ((hasExponent == 0) | (trailingDigits <= kShortExponentDigits));
-    const bool blankFree = (classes.blanks & inside) == 0;
-    return {integerPart * kExactPowersOfTenUpTo19[std::min(fractionDigits, 19)] + fractionPart,
-            exponent - fractionDigits, negative, followsSyntax, fits, blankFree};
+    const bool negative = (p[0] == '-') & nonEmpty;
+    return {signLength, integerEnd, fractionStart, fractionEnd, length, trailingDigits, hasExponent,
+            beforeExponent == '-', negative, followsSyntax, fits, (classes.blanks & inside) == 0};
+}
+
+struct ShortValue {
+    std::uint64_t mantissa;  // the digits of both parts as one integer
+    int scale;               // the exponent less the number of fraction digits
+};
+
+// The mantissa and scale of a text the front end reads (fits set).
+[[DENTAKU_READS_AROUND_TEXT]] inline ShortValue ValueShortText(const char* p, const ShortFields& fields) {
+    const int fractionDigits = fields.fractionEnd - fields.fractionStart;
+    std::uint64_t integerPart, fractionPart;
+    TwoRunValues(p, fields.integerEnd, fields.integerEnd - fields.signLength, fields.fractionEnd, fractionDigits,
+                 integerPart, fractionPart);
+    const int exponentValue = ThreeDigitsValue(LoadWordAround(p + fields.length - 8) ^ kAsciiZeroBytes,
+                                               std::min(fields.trailingDigits, kShortExponentDigits));
+    // Negated and kept by masks, not by branches.
+    const int negation = -static_cast<int>(fields.exponentNegative);
+    const int exponent = ((exponentValue ^ negation) - negation) & -fields.hasExponent;
+    return {integerPart * kExactPowersOfTenUpTo19[fractionDigits] + fractionPart, exponent - fractionDigits};
 }
 
 // The factor of each scale the short path applies in one product, as a
