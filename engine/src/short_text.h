@@ -273,11 +273,12 @@ struct ShortValue {
 
 // The factor of each scale the short path applies in one product, as a
 // normalized 64-bit multiplier m and a shift with 10^scale ≈ m × 2^-(63 +
-// shift): exact for 10^0..10^19, the reciprocals below 10^0 (truncated).
-// Indexed by the scale less kShortScaleLowest, modulo the table's size, so
-// that any scale picks some entry; only those in range are used.
+// shift): exact for 10^0..10^27 (5^27 < 2^64, so 10^k is 5^k shifted), the
+// reciprocals below 10^0 (truncated). Indexed by the scale less
+// kShortScaleLowest, modulo the table's size, so that any scale picks some
+// entry; only those in range are used.
 inline constexpr int kShortScaleLowest = -27;
-inline constexpr int kShortScaleHighest = 19;
+inline constexpr int kShortScaleHighest = 27;
 inline constexpr std::size_t kShortScaleFactorCount = 64;
 static_assert(kShortScaleHighest - kShortScaleLowest < static_cast<int>(kShortScaleFactorCount));
 
@@ -285,10 +286,11 @@ inline constexpr auto kShortScaleFactors = [] {
     std::array<tables::ReciprocalOfPowerOfTen, kShortScaleFactorCount> factors{};
     for (int scale = kShortScaleLowest; scale < 0; ++scale)
         factors[static_cast<std::size_t>(scale - kShortScaleLowest)] = tables::kReciprocalsOfPowersOfTen[-scale];
-    std::uint64_t power = 1;
-    for (int scale = 0; scale <= kShortScaleHighest; ++scale, power *= 10) {
-        const int leadingZeros = std::countl_zero(power);
-        factors[static_cast<std::size_t>(scale - kShortScaleLowest)] = {power << leadingZeros, leadingZeros - 63};
+    std::uint64_t powerOfFive = 1;
+    for (int scale = 0; scale <= kShortScaleHighest; ++scale, powerOfFive *= 5) {
+        const int leadingZeros = std::countl_zero(powerOfFive);
+        factors[static_cast<std::size_t>(scale - kShortScaleLowest)] = {powerOfFive << leadingZeros,
+                                                                        leadingZeros - scale - 63};
     }
     return factors;
 }();

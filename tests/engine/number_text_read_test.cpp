@@ -235,6 +235,24 @@ TEST(ReadNumberText, QuotientsRoundedInIntegersMatchTheExtendedDivision) {
     EXPECT_EQ(Bits(ReadNumberText("9007199254740995.000", '.').value), 0x4340000000000002u);  // tie to even, up
 }
 
+TEST(ReadNumberText, ProductsByExactPowersMatchTheExtendedMultiplication) {
+    // Every scale up to 10^27, the last power of ten exact in extended, on
+    // mantissas of every length up to 19 digits: one rounded product each.
+    std::mt19937_64 rng(6);
+    for (int k = 0; k <= 27; ++k) {
+        for (int i = 0; i < 4000; ++i) {
+            const int bits = 1 + static_cast<int>(rng() % 63);
+            const std::uint64_t n = (rng() >> (64 - bits)) % 10000000000000000000ULL;
+            const std::string text = std::to_string(n) + "e" + std::to_string(k);
+            ASSERT_EQ(Bits(ReadNumberText(text, '.').value), Bits(detail::ReadNumberTextReference(text, '.').value))
+                << text;
+        }
+    }
+    // 2882303761519 × 10^5 = 9007199254746875 × 2^5, an odd 54-bit integer
+    // times a power of two: exactly halfway between two doubles, to even (up).
+    EXPECT_EQ(Bits(ReadNumberText("2882303761519e5", '.').value), 0x4390000000000b7eu);
+}
+
 } // namespace
 } // namespace dentaku
 
