@@ -1,9 +1,10 @@
 // The reader's front end for texts of up to 24 bytes, nearly all of those
 // typed or written: the whole text classified with two 16-byte loads, the
 // fields found by counting zeros in the byte masks, both runs of digits
-// valued side by side and the scale applied by one 128-bit product. One
-// branch, taken only by texts it leaves to the general path, decides from
-// the fields; the value itself is computed without branches.
+// valued side by side and the scale applied by one 128-bit product. The
+// value is computed without branches; two branches hand on what it does not
+// read: texts outside its syntax or range (from the fields), and scales or
+// roundings the one product cannot settle (to the extended scaling).
 #pragma once
 
 #include <algorithm>
