@@ -12,11 +12,13 @@
 #include "powers_of_ten.h"
 #include "reading.h"
 #include "scaling.h"
+#include "short_text.h"
 #include "writing.h"
 
 namespace dentaku {
 namespace {
 
+using detail::EightDigitValuesToInteger;
 using detail::Extended;
 using detail::ScaleByPowerOfTen;
 
@@ -112,14 +114,6 @@ constexpr std::uint64_t kExactPowersOfTen[20] = {
 constexpr bool AreEightDigits(std::uint64_t bytes) {
     return ((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
            0x3333333333333333;
-}
-
-// The value of eight digit values 0..9, one per byte, the first byte the
-// most significant.
-constexpr std::uint64_t EightDigitValuesToInteger(std::uint64_t bytes) {
-    bytes = bytes * 10 + (bytes >> 8);  // pairs
-    return (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-            (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
 }
 
 // The value of eight digit bytes, the first the most significant.
@@ -315,9 +309,46 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     return ReadText<true>(text, decimalSeparator);
 }
 
+// A short text the front end does not value: one it found outside the
+// syntax, which fails unless a blank may account for it, or one with more
+// digits than it takes.
+[[gnu::noinline]] ReadResult ReadShortTextFurther(std::string_view text, char decimalSeparator, bool fails) {
+    if (fails) return kNotANumber;
+    return ReadText<false>(text, decimalSeparator);
+}
+
+// Texts of up to kShortTextMax bytes, read straight from the text where the
+// loads around it stay within its page, else from a padded copy. Not inlined,
+// so that the sanitizer's mark stays on this function alone.
+[[gnu::no_sanitize_address, gnu::noinline]] ReadResult ReadShortText(std::string_view text, char decimalSeparator) {
+    const char* base = text.data();
+    alignas(16) char padded[detail::kShortTextReachBefore + detail::kShortTextClassified];
+    if (!detail::ShortTextWindowInOnePage(base)) [[unlikely]] {
+        std::memset(padded, 0, sizeof padded);
+        if (!text.empty()) std::memcpy(padded + detail::kShortTextReachBefore, text.data(), text.size());
+        base = padded + detail::kShortTextReachBefore;
+    }
+    const detail::ShortFields fields = detail::FindShortFields(base, static_cast<int>(text.size()), decimalSeparator);
+    // Where the separator is a blank, a blank may be either.
+    const bool blanksKnown = fields.blankFree & (decimalSeparator != ' ');
+    if (!(fields.followsSyntax & fields.fits & blanksKnown)) [[unlikely]]
+        return ReadShortTextFurther(text, decimalSeparator, !fields.followsSyntax & blanksKnown);
+
+    const detail::ShortValue value = detail::ValueShortText(base, fields);
+    const detail::ScaledShort scaled = detail::ScaleShortMantissa(value.mantissa, value.scale);
+    const bool zero = value.mantissa == 0;
+    const bool inRange = (value.scale >= detail::kShortScaleLowest) & (value.scale <= detail::kShortScaleHighest);
+    if (!(zero | (inRange & !scaled.nearMidpoint))) [[unlikely]]
+        return Finish(Extended::FromInteger(value.mantissa), value.scale, fields.negative);
+    // A zero mantissa reads as a zero of the text's sign, whatever the scale.
+    const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(scaled.value) & (std::uint64_t{zero} - 1);
+    return {ReadStatus::Ok, std::bit_cast<double>(magnitude | (std::uint64_t{fields.negative} << 63))};
+}
+
 } // namespace
 
 ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
+    if (text.size() <= detail::kShortTextMax) return ReadShortText(text, decimalSeparator);
     return ReadText<false>(text, decimalSeparator);
 }
 

@@ -235,5 +235,90 @@ TEST(ReadNumberText, QuotientsRoundedInIntegersMatchTheExtendedDivision) {
     EXPECT_EQ(Bits(ReadNumberText("9007199254740995.000", '.').value), 0x4340000000000002u);  // tie to even, up
 }
 
+TEST(ReadNumberText, ProductsByExactPowersMatchTheExtendedMultiplication) {
+    // Every scale up to 10^27, the last power of ten exact in extended, on
+    // mantissas of every length up to 19 digits: one rounded product each.
+    std::mt19937_64 rng(6);
+    for (int k = 0; k <= 27; ++k) {
+        for (int i = 0; i < 4000; ++i) {
+            const int bits = 1 + static_cast<int>(rng() % 63);
+            const std::uint64_t n = (rng() >> (64 - bits)) % 10000000000000000000ULL;
+            const std::string text = std::to_string(n) + "e" + std::to_string(k);
+            ASSERT_EQ(Bits(ReadNumberText(text, '.').value), Bits(detail::ReadNumberTextReference(text, '.').value))
+                << text;
+        }
+    }
+    // 2882303761519 × 10^5 = 9007199254746875 × 2^5, an odd 54-bit integer
+    // times a power of two: exactly halfway between two doubles, to even (up).
+    EXPECT_EQ(Bits(ReadNumberText("2882303761519e5", '.').value), 0x4390000000000b7eu);
+}
+
 } // namespace
 } // namespace dentaku
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace dentaku {
+namespace {
+
+// One readable page between two that are not: a text at either edge of it
+// must be read from what lies in the text alone.
+class GuardedPage {
+public:
+    GuardedPage() : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        void* map = mmap(nullptr, 3 * size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) return;
+        map_ = static_cast<char*>(map);
+        if (mprotect(map_ + size_, size_, PROT_READ | PROT_WRITE) != 0) Unmap();
+    }
+    ~GuardedPage() { Unmap(); }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+
+    bool Mapped() const { return map_ != nullptr; }
+    // The text copied to the first bytes of the page, its middle or its last.
+    std::string_view AtStart(const std::string& text) { return Place(text, map_ + size_); }
+    std::string_view AtMiddle(const std::string& text) { return Place(text, map_ + size_ + size_ / 2); }
+    std::string_view AtEnd(const std::string& text) { return Place(text, map_ + 2 * size_ - text.size()); }
+
+private:
+    std::string_view Place(const std::string& text, char* at) {
+        std::memset(map_ + size_, '7', size_);  // digits around it, which must not count
+        std::memcpy(at, text.data(), text.size());
+        return {at, text.size()};
+    }
+    void Unmap() {
+        if (map_ != nullptr) munmap(map_, 3 * size_);
+        map_ = nullptr;
+    }
+    std::size_t size_;
+    char* map_ = nullptr;
+};
+
+TEST(ReadNumberText, TextsAtTheEdgesOfMappedMemoryReadOnlyTheirOwnBytes) {
+    GuardedPage page;
+    ASSERT_TRUE(page.Mapped());
+    // Every outcome of the short path, up to its longest text, and beyond it.
+    for (const std::string text :
+         {"", "5", "-", ".", "-0", "1e", "1e+", "-2.5E-3", "12345678901234567", "0.000123456789012345",
+          "1.7976931348623157e308", "-1.2345678901234567e+123", "1234567890123456789012345", " 12 ", "1,5",
+          "1e0005", "9007199254740993", "12x"}) {
+        for (const auto place : {&GuardedPage::AtStart, &GuardedPage::AtMiddle, &GuardedPage::AtEnd}) {
+            const std::string_view placed = (page.*place)(text);
+            const ReadResult fast = ReadNumberText(placed, '.');
+            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+            ASSERT_EQ(fast.status, plain.status) << '"' << text << '"';
+            if (fast.status == ReadStatus::Ok) {
+                EXPECT_EQ(Bits(fast.value), Bits(plain.value)) << '"' << text << '"';
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace dentaku
+#endif
