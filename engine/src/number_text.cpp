@@ -78,8 +78,13 @@ inline bool AnyLane(Lanes lanes) {
     return SkipRepeated(p, end, ' ') == end;
 }
 
-// N scaled by 10^scale, negated where the text has a "-", rounded to a double.
-[[gnu::noinline]] ReadResult Finish(Extended n, std::int64_t scale, bool negative) {
+// An extended value's biased exponent less this is the power of two of its
+// significand's last bit.
+constexpr int kBiasAndPoint = 16383 + 63;
+
+// N scaled by 10^scale, negated where the text has a "-", rounded to a double,
+// all in the extended format: the plain algorithm's last steps.
+ReadResult FinishInExtended(Extended n, std::int64_t scale, bool negative) {
     if (!n.IsZero()) {
         n = scale <= detail::kScaleToZero ? Extended{} : ScaleByPowerOfTen(n, static_cast<int>(scale));
         if (!n.IsFinite()) return kNotANumber;
@@ -87,6 +92,36 @@ inline bool AnyLane(Lanes lanes) {
     const double rounded = (negative ? -n : n).ToDouble();
     if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
     return {ReadStatus::Ok, rounded};
+}
+
+// As FinishInExtended for N > 0 given as integers: the scaling's steps in
+// integers, exactly as the extended ones round, where the result is a normal
+// double; the rest (zeros, subnormals, beyond the double range) in extended.
+ReadResult FinishUnpacked(detail::UnpackedExtended n, std::int64_t scale, bool negative) {
+    double rounded;
+    if (scale > detail::kScaleToZero && detail::ScaleToDouble(n, static_cast<int>(scale), rounded)) [[likely]] {
+        if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
+        return {ReadStatus::Ok, negative ? -rounded : rounded};
+    }
+    const auto biased = static_cast<std::uint16_t>(n.exponent + kBiasAndPoint);
+    return FinishInExtended(Extended::FromBits(biased, n.significand), scale, negative);
+}
+
+// Where the result is a normal double, one product nearly always decides it.
+bool InOneProductsRange(std::int64_t scale) { return scale >= -tables::kLastReciprocalScaling && scale < 512; }
+
+// N scaled by 10^scale, negated where the text has a "-", rounded to a double.
+[[gnu::noinline]] ReadResult Finish(std::uint64_t n, std::int64_t scale, bool negative) {
+    if (n == 0) return FinishInExtended(Extended{}, scale, negative);
+    const int leadingZeros = std::countl_zero(n);
+    const detail::UnpackedExtended unpacked{n << leadingZeros, -leadingZeros};
+    double rounded;
+    if (InOneProductsRange(scale) && detail::ScaleToDoubleByOneProduct(unpacked, static_cast<int>(scale), 0, rounded))
+        [[likely]] {
+        if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
+        return {ReadStatus::Ok, negative ? -rounded : rounded};
+    }
+    return FinishUnpacked(unpacked, scale, negative);
 }
 
 // N × 10 (rounded) + digit (rounded) for each digit. Returns false once N has
@@ -199,23 +234,70 @@ template <bool kLongRuns>
     return fractionEnd - SkipRepeated(fraction, fractionEnd, '0');
 }
 
-// N × 10 (rounded) + digit (rounded) for each digit, as AccumulateDigits,
-// but looking for the end of the extended range only every 32 digits: once
-// beyond it N stays infinite, so the answer is the same.
-bool AccumulateDigitsInChunks(const char* p, const char* end, Extended& n) {
-    constexpr std::ptrdiff_t kChunk = 32;
-    while (p != end) {
-        const char* const chunkEnd = end - p > kChunk ? p + kChunk : end;
-        for (; p != chunkEnd; ++p) n = n.TimesTenPlus(DigitValue(*p));
-        if (!n.IsFinite()) return false;
+// An integer v < 2^127 rounded to 64 significant bits, nearest with ties to
+// even, as an integer: the extended format's rounding of an integer.
+constexpr detail::Uint128 RoundedTo64Bits(detail::Uint128 v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    if (high == 0) return v;
+    const int shift = 64 - std::countl_zero(high);  // 1..63 bits fall below the 64 kept
+    const detail::Uint128 kept = v >> shift;
+    return (kept + detail::RoundsUp(static_cast<std::uint64_t>(kept), static_cast<std::uint64_t>(v) << (64 - shift)))
+           << shift;
+}
+
+// The digits after the first kDigitsAlwaysExact significant ones that can
+// still change N: N is then at least 10^18, after one more digit at least
+// 10^19 and after two at least 10^20 > 2^66. From there on N × 10, rounded,
+// is at least 2^69 and has a last unit of at least 2^5, so adding a digit,
+// less than half of that unit, rounds back to it: each further digit only
+// makes N its product by ten, rounded.
+constexpr int kDigitsThatCount = 2;
+
+// Beyond the exact digits and the two that count, each digit multiplies N by
+// at least 10 × (1 - 2^-64): after this many, N lies beyond the extended
+// range (about 1.19 × 10^4932), whatever the digits.
+constexpr std::ptrdiff_t kDigitsBeyondTheRange = 5000;
+
+// Mantissas of up to this many digits beyond the exact ones take one product:
+// its factor of ten stays exact, 10^27 at most, and the midpoints it must stay
+// clear of few.
+constexpr std::ptrdiff_t kDigitsForOneProduct = 27;
+
+// The top 64 bits of an integer 2^63 <= v < 2^127 and their exponent;
+// exact where v has at most 64 significant bits.
+constexpr detail::UnpackedExtended Truncated(detail::Uint128 v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    const int leadingZeros = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
+    return {static_cast<std::uint64_t>((v << leadingZeros) >> 64), 64 - leadingZeros};
+}
+
+// The largest exponent of an unpacked extended value within the format's range.
+constexpr int kHighestExtendedExponent = 32766 - kBiasAndPoint;
+
+// N after the digits beyond the exact ones, by the plain steps: the two that
+// count in 128-bit integers, each further one as N × 10, rounded, and N
+// beyond the extended range (kNotANumber) where it leaves it.
+ReadResult FinishLongMantissa(std::uint64_t exact, const char* integer, const char* integerEnd, const char* fraction,
+                              std::ptrdiff_t rest, std::int64_t scale, bool negative) {
+    detail::Uint128 n = exact;
+    for (int i = 0; i < kDigitsThatCount && rest != 0; ++i, --rest) {
+        const char digit = integer != integerEnd ? *integer++ : *fraction++;
+        n = RoundedTo64Bits(RoundedTo64Bits(n * 10) + DigitValue(digit));
     }
-    return true;
+    if (rest > kDigitsBeyondTheRange) return kNotANumber;
+    detail::UnpackedExtended value = Truncated(n);  // n >= 10^18, of at most 64 significant bits
+    for (; rest != 0; --rest) value = detail::MultiplyRounded(value, tables::kScalingFactorsOnes[1]);
+    if (value.exponent > kHighestExtendedExponent) return kNotANumber;
+    return FinishUnpacked(value, scale, negative);
 }
 
 // A mantissa of more than kDigitsAlwaysExact significant digits, its digits
 // already checked. Up to the last of those digits every step of the plain
-// accumulation is exact, so they are taken in an integer; the rest go digit
-// by digit in extended, as in the plain algorithm.
+// accumulation is exact, so they are taken in an integer. For the usual
+// lengths, the next two digits taken exactly too and each one after them
+// counted as a factor of ten (kDigitsThatCount), one product then decides
+// the result against the plain steps' few roundings; elsewhere those steps
+// are taken.
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
                                               const char* fractionEnd, const char* textEnd, std::int64_t scale,
                                               bool negative) {
@@ -227,10 +309,28 @@ bool AccumulateDigitsInChunks(const char* p, const char* end, Extended& n) {
     // the eight ending at either part's end lie within it.
     TakeExactDigits(integer, integerEnd, textEnd, exact, left);
     TakeExactDigits(fraction, fractionEnd, textEnd, exact, left);
-    Extended n = Extended::FromInteger(exact);
-    if (!AccumulateDigitsInChunks(integer, integerEnd, n) || !AccumulateDigitsInChunks(fraction, fractionEnd, n))
-        return kNotANumber;
-    return Finish(n, scale, negative);
+    const std::ptrdiff_t rest = (integerEnd - integer) + (fractionEnd - fraction);  // at least 1
+    if (rest <= kDigitsForOneProduct) {
+        // D, the first 19 digits and up to two more, exactly.
+        detail::Uint128 d = exact;
+        const char* p = integer;
+        const char* q = fraction;
+        const int counted = rest < kDigitsThatCount ? static_cast<int>(rest) : kDigitsThatCount;
+        for (int i = 0; i < counted; ++i) d = d * 10 + DigitValue(p != integerEnd ? *p++ : *q++);
+        const std::int64_t scaled = scale + (rest - counted);
+        // The plain steps' N: within 2^-64 of it for each of their roundings,
+        // two for each digit counted and one for each further one; d's 64
+        // top bits, within 2^-63 of d; the factors of both scalings, each
+        // within 2^-65 of its power of ten.
+        const auto margin = static_cast<unsigned>(2 * counted + (rest - counted) + 2 + 2);
+        double rounded;
+        if (InOneProductsRange(scaled) &&
+            detail::ScaleToDoubleByOneProduct(Truncated(d), static_cast<int>(scaled), margin, rounded)) [[likely]] {
+            if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
+            return {ReadStatus::Ok, negative ? -rounded : rounded};
+        }
+    }
+    return FinishLongMantissa(exact, integer, integerEnd, fraction, rest, scale, negative);
 }
 
 } // namespace
@@ -255,7 +355,7 @@ bool AccumulateDigitsInChunks(const char* p, const char* end, Extended& n) {
     Extended n;
     if (!AccumulateDigits(integerDigits, integerEnd, n) || !AccumulateDigits(fractionDigits, fractionEnd, n))
         return kNotANumber;
-    return Finish(n, exponent - (fractionEnd - fractionDigits), negative);
+    return FinishInExtended(n, exponent - (fractionEnd - fractionDigits), negative);
 }
 
 namespace {
@@ -295,7 +395,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
                                 exponent - (fractionEnd - fractionDigits), negative);
 
     const std::int64_t scale = exponent - (fractionEnd - fractionDigits);
-    if (scale <= -32 || scale >= 32) return Finish(Extended::FromInteger(n), scale, negative);
+    if (scale <= -32 || scale >= 32) return Finish(n, scale, negative);
 
     // One factor of at most 10^31 keeps any N < 2^64 well inside the double
     // range. Exact products and most quotients are rounded in integers, as
@@ -306,7 +406,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     } else if (scale > 0 && scale < 20) {
         value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * kExactPowersOfTen[scale]);
     } else if (scale > 0 || scale < -27 || !detail::DivideByPowerOfTen(n, static_cast<int>(-scale), value)) {
-        return Finish(Extended::FromInteger(n), scale, negative);
+        return Finish(n, scale, negative);
     }
     return {ReadStatus::Ok, negative ? -value : value};
 }
