@@ -1,5 +1,6 @@
 #include "dentaku/number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -274,16 +275,39 @@ constexpr detail::UnpackedExtended Truncated(detail::Uint128 v) {
 // The largest exponent of an unpacked extended value within the format's range.
 constexpr int kHighestExtendedExponent = 32766 - kBiasAndPoint;
 
-// N after the digits beyond the exact ones, by the plain steps: the two that
-// count in 128-bit integers, each further one as N × 10, rounded, and N
-// beyond the extended range (kNotANumber) where it leaves it.
-ReadResult FinishLongMantissa(std::uint64_t exact, const char* integer, const char* integerEnd, const char* fraction,
-                              std::ptrdiff_t rest, std::int64_t scale, bool negative) {
-    detail::Uint128 n = exact;
-    for (int i = 0; i < kDigitsThatCount && rest != 0; ++i, --rest) {
-        const char digit = integer != integerEnd ? *integer++ : *fraction++;
-        n = RoundedTo64Bits(RoundedTo64Bits(n * 10) + DigitValue(digit));
-    }
+// The first digits of a mantissa that decide N (kDigitsAlwaysExact and
+// kDigitsThatCount), exactly, below 10^21.
+constexpr int kLeadingDigits = static_cast<int>(kDigitsAlwaysExact) + kDigitsThatCount;
+
+// The value of 1 <= count <= 8 digits from p with one load: the eight bytes
+// from p where they lie before textEnd, otherwise the eight ending at
+// p + count, which the caller keeps within the text.
+inline std::uint64_t FewDigitsValue(const char* p, int count, const char* textEnd) {
+    const std::uint64_t bytes = textEnd - p >= 8 ? detail::LoadLittleEndian64(p)
+                                                 : detail::LoadLittleEndian64(p + count - 8) >> (8 * (8 - count));
+    // The subtraction borrows only upwards, from the bytes after the digits,
+    // which the shift drops.
+    return EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
+}
+
+// The value of 1 <= count <= kLeadingDigits digits from p, eight at a time.
+inline detail::Uint128 DigitsValue(const char* p, int count, const char* textEnd) {
+    detail::Uint128 value = 0;
+    for (; count >= 8; count -= 8, p += 8) value = value * 100000000 + EightDigitsValue(detail::LoadLittleEndian64(p));
+    if (count != 0) value = value * kExactPowersOfTen[count] + FewDigitsValue(p, count, textEnd);
+    return value;
+}
+
+// N after its first `taken` significant digits D (19 to 21, more than 19
+// only where the text has them) and `rest` digits more, by the plain steps:
+// the first 19 exact, the next two in 128-bit integers, each further one as
+// N × 10, rounded; kNotANumber where N leaves the extended range.
+ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest, std::int64_t scale, bool negative) {
+    const int counted = taken - static_cast<int>(kDigitsAlwaysExact);
+    const std::uint64_t below = kExactPowersOfTen[counted];
+    detail::Uint128 n = d / below;  // the first 19 digits
+    for (std::uint64_t unit = below / 10; unit != 0; unit /= 10)
+        n = RoundedTo64Bits(RoundedTo64Bits(n * 10) + static_cast<unsigned>(d / unit % 10));
     if (rest > kDigitsBeyondTheRange) return kNotANumber;
     detail::UnpackedExtended value = Truncated(n);  // n >= 10^18, of at most 64 significant bits
     for (; rest != 0; --rest) value = detail::MultiplyRounded(value, tables::kScalingFactorsOnes[1]);
@@ -292,45 +316,43 @@ ReadResult FinishLongMantissa(std::uint64_t exact, const char* integer, const ch
 }
 
 // A mantissa of more than kDigitsAlwaysExact significant digits, its digits
-// already checked. Up to the last of those digits every step of the plain
-// accumulation is exact, so they are taken in an integer. For the usual
-// lengths, the next two digits taken exactly too and each one after them
-// counted as a factor of ten (kDigitsThatCount), one product then decides
-// the result against the plain steps' few roundings; elsewhere those steps
-// are taken.
+// already checked. Its first kLeadingDigits decide N (kDigitsThatCount); each
+// one after them only multiplies N by ten, rounded, so they are counted, not
+// read. For the usual lengths, one product then decides the result, with a
+// margin for the plain steps' roundings; elsewhere those steps are taken.
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
                                               const char* fractionEnd, const char* textEnd, std::int64_t scale,
                                               bool negative) {
     integer = SkipRepeated(integer, integerEnd, '0');
     if (integer == integerEnd) fraction = SkipRepeated(fraction, fractionEnd, '0');
-    std::uint64_t exact = 0;
-    int left = static_cast<int>(kDigitsAlwaysExact);
+    const auto integerDigits = static_cast<int>(std::min<std::ptrdiff_t>(integerEnd - integer, kLeadingDigits));
+    const std::ptrdiff_t digits = (integerEnd - integer) + (fractionEnd - fraction);  // at least 20
+    const int taken = static_cast<int>(std::min<std::ptrdiff_t>(digits, kLeadingDigits));
+    const int fractionDigits = taken - integerDigits;
     // At least 20 digits in the text: where eight bytes from p pass its end,
-    // the eight ending at either part's end lie within it.
-    TakeExactDigits(integer, integerEnd, textEnd, exact, left);
-    TakeExactDigits(fraction, fractionEnd, textEnd, exact, left);
-    const std::ptrdiff_t rest = (integerEnd - integer) + (fractionEnd - fraction);  // at least 1
-    if (rest <= kDigitsForOneProduct) {
-        // D, the first 19 digits and up to two more, exactly.
-        detail::Uint128 d = exact;
-        const char* p = integer;
-        const char* q = fraction;
-        const int counted = rest < kDigitsThatCount ? static_cast<int>(rest) : kDigitsThatCount;
-        for (int i = 0; i < counted; ++i) d = d * 10 + DigitValue(p != integerEnd ? *p++ : *q++);
-        const std::int64_t scaled = scale + (rest - counted);
-        // The plain steps' N: within 2^-64 of it for each of their roundings,
-        // two for each digit counted and one for each further one; d's 64
-        // top bits, within 2^-63 of d; the factors of both scalings, each
-        // within 2^-65 of its power of ten.
-        const auto margin = static_cast<unsigned>(2 * counted + (rest - counted) + 2 + 2);
+    // the eight ending at a run's end lie within it.
+    detail::Uint128 d = integerDigits == 0 ? 0 : DigitsValue(integer, integerDigits, textEnd);
+    if (fractionDigits != 0) {
+        // 10^fractionDigits, up to 10^20 after an integer digit
+        const detail::Uint128 power = static_cast<detail::Uint128>(kExactPowersOfTen[std::min(fractionDigits, 19)]) *
+                                      kExactPowersOfTen[std::max(fractionDigits - 19, 0)];
+        d = d * power + DigitsValue(fraction, fractionDigits, textEnd);
+    }
+    const std::ptrdiff_t rest = digits - taken;
+    const std::int64_t scaled = scale + rest;
+    if (rest <= kDigitsForOneProduct && InOneProductsRange(scaled)) [[likely]] {
+        // Against D × 10^scaled, the plain steps' N is within 2^-64 of it for
+        // each of its roundings, two for each digit after the 19th and one
+        // for each digit counted; d's 64 top bits are within 2^-63 of d; the
+        // factors of both scalings each within 2^-65 of their power of ten.
+        const auto margin = static_cast<unsigned>(2 * (taken - kDigitsAlwaysExact) + rest + 2 + 2);
         double rounded;
-        if (InOneProductsRange(scaled) &&
-            detail::ScaleToDoubleByOneProduct(Truncated(d), static_cast<int>(scaled), margin, rounded)) [[likely]] {
+        if (detail::ScaleToDoubleByOneProduct(Truncated(d), static_cast<int>(scaled), margin, rounded)) [[likely]] {
             if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
             return {ReadStatus::Ok, negative ? -rounded : rounded};
         }
     }
-    return FinishLongMantissa(exact, integer, integerEnd, fraction, rest, scale, negative);
+    return FinishLongMantissa(d, taken, rest, scale, negative);
 }
 
 } // namespace
