@@ -95,15 +95,20 @@ ReadResult FinishInExtended(Extended n, std::int64_t scale, bool negative) {
     return {ReadStatus::Ok, rounded};
 }
 
+// A double rounded from N scaled, with the text's sign; overflow where it
+// rounded to infinity.
+ReadResult FromRounded(double rounded, bool negative) {
+    if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
+    return {ReadStatus::Ok, negative ? -rounded : rounded};
+}
+
 // As FinishInExtended for N > 0 given as integers: the scaling's steps in
 // integers, exactly as the extended ones round, where the result is a normal
 // double; the rest (zeros, subnormals, beyond the double range) in extended.
 ReadResult FinishUnpacked(detail::UnpackedExtended n, std::int64_t scale, bool negative) {
     double rounded;
-    if (scale > detail::kScaleToZero && detail::ScaleToDouble(n, static_cast<int>(scale), rounded)) [[likely]] {
-        if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
-        return {ReadStatus::Ok, negative ? -rounded : rounded};
-    }
+    if (scale > detail::kScaleToZero && detail::ScaleToDouble(n, static_cast<int>(scale), rounded)) [[likely]]
+        return FromRounded(rounded, negative);
     const auto biased = static_cast<std::uint16_t>(n.exponent + kBiasAndPoint);
     return FinishInExtended(Extended::FromBits(biased, n.significand), scale, negative);
 }
@@ -118,10 +123,8 @@ bool InOneProductsRange(std::int64_t scale) { return scale >= -tables::kLastReci
     const detail::UnpackedExtended unpacked{n << leadingZeros, -leadingZeros};
     double rounded;
     if (InOneProductsRange(scale) && detail::ScaleToDoubleByOneProduct(unpacked, static_cast<int>(scale), 0, rounded))
-        [[likely]] {
-        if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
-        return {ReadStatus::Ok, negative ? -rounded : rounded};
-    }
+        [[likely]]
+        return FromRounded(rounded, negative);
     return FinishUnpacked(unpacked, scale, negative);
 }
 
@@ -347,10 +350,8 @@ ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest,
         // factors of both scalings each within 2^-65 of their power of ten.
         const auto margin = static_cast<unsigned>(2 * (taken - kDigitsAlwaysExact) + rest + 2 + 2);
         double rounded;
-        if (detail::ScaleToDoubleByOneProduct(Truncated(d), static_cast<int>(scaled), margin, rounded)) [[likely]] {
-            if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
-            return {ReadStatus::Ok, negative ? -rounded : rounded};
-        }
+        if (detail::ScaleToDoubleByOneProduct(Truncated(d), static_cast<int>(scaled), margin, rounded)) [[likely]]
+            return FromRounded(rounded, negative);
     }
     return FinishLongMantissa(d, taken, rest, scale, negative);
 }

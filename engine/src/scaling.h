@@ -131,7 +131,7 @@ inline bool ScaleToDouble(UnpackedExtended x, int scale, double& result) {
 // margin × 2^-64 of it too, their result differs from E by less than
 // margin + 2 units of E's 64th bit. Where no midpoint between doubles lies
 // that close to E, both round to the same double, found here: true with it
-// in result. Otherwise (about one x in 200 for margin 0), or where E lies
+// in result. Otherwise (about one x in 300 for margin 0), or where E lies
 // outside the normal doubles, false. For -kLastReciprocalScaling <= scale < 512.
 inline bool ScaleToDoubleByOneProduct(UnpackedExtended x, int scale, unsigned margin, double& result) {
     using namespace tables;
