@@ -114,7 +114,9 @@ ReadResult FinishUnpacked(detail::UnpackedExtended n, std::int64_t scale, bool n
 }
 
 // Where the result is a normal double, one product nearly always decides it.
-bool InOneProductsRange(std::int64_t scale) { return scale >= -tables::kLastReciprocalScaling && scale < 512; }
+bool InOneProductsRange(std::int64_t scale) {
+    return scale >= tables::kFirstOneFactorScaling && scale <= tables::kLastOneFactorScaling;
+}
 
 // N scaled by 10^scale, negated where the text has a "-", rounded to a double.
 [[gnu::noinline]] ReadResult Finish(std::uint64_t n, std::int64_t scale, bool negative) {
@@ -293,12 +295,13 @@ inline std::uint64_t FewDigitsValue(const char* p, int count, const char* textEn
     return EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
 }
 
-// The value of 1 <= count <= kLeadingDigits digits from p, eight at a time.
+// The value of 1 <= count <= kLeadingDigits digits from p, eight at a time;
+// up to 16 of them fit in 64 bits.
 inline detail::Uint128 DigitsValue(const char* p, int count, const char* textEnd) {
-    detail::Uint128 value = 0;
+    std::uint64_t value = 0;
     for (; count >= 8; count -= 8, p += 8) value = value * 100000000 + EightDigitsValue(detail::LoadLittleEndian64(p));
-    if (count != 0) value = value * kExactPowersOfTen[count] + FewDigitsValue(p, count, textEnd);
-    return value;
+    if (count == 0) return value;
+    return static_cast<detail::Uint128>(value) * kExactPowersOfTen[count] + FewDigitsValue(p, count, textEnd);
 }
 
 // N after its first `taken` significant digits D (19 to 21, more than 19

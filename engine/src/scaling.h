@@ -126,35 +126,23 @@ inline bool ScaleToDouble(UnpackedExtended x, int scale, double& result) {
 // The same result as ScaleToDouble for most x, by one product: the exact
 // value E of x times both factors of a scaling by 10^scale (for scale < 0, x
 // times the reciprocal of their product, within 2^-126 of it). The rounded
-// steps, two at most for |scale| < 512, each change their value by at most
-// 2^-64 of it; where the value they start from may differ from x by
-// margin × 2^-64 of it too, their result differs from E by less than
-// margin + 2 units of E's 64th bit. Where no midpoint between doubles lies
-// that close to E, both round to the same double, found here: true with it
-// in result. Otherwise (about one x in 300 for margin 0), or where E lies
-// outside the normal doubles, false. For -kLastReciprocalScaling <= scale < 512.
+// steps, two at most here, each change their value by at most 2^-64 of it;
+// where the value they start from may differ from x by margin × 2^-64 of it
+// too, their result differs from E by less than margin + 2 units of E's 64th
+// bit. Where no midpoint between doubles lies that close to E, both round to
+// the same double, found here: true with it in result. Otherwise (about one
+// x in 300 for margin 0), or where E lies outside the normal doubles, false.
+// For kFirstOneFactorScaling <= scale <= kLastOneFactorScaling. One table
+// for both signs: no branch on the sign, as varied as the texts.
 inline bool ScaleToDoubleByOneProduct(UnpackedExtended x, int scale, unsigned margin, double& result) {
-    using namespace tables;
-    Uint128 product;
-    int exponent;
-    if (scale < 0) {
-        const ReciprocalOfScaling& reciprocal = kReciprocalsOfScalings[-scale];
-        product = static_cast<Uint128>(x.significand) * reciprocal.high +
-                  ((static_cast<Uint128>(x.significand) * reciprocal.low) >> 64);
-        exponent = x.exponent + reciprocal.exponent + 64;
-    } else {
-        const ScalingFactor& ones = kScalingFactorsOnes[scale % 32];
-        const ScalingFactor& thirtyTwos = kScalingFactorsThirtyTwos[scale / 32];
-        const Uint128 factors = static_cast<Uint128>(ones.significand) * thirtyTwos.significand;
-        const auto high = static_cast<std::uint64_t>(factors >> 64), low = static_cast<std::uint64_t>(factors);
-        product = static_cast<Uint128>(x.significand) * high + ((static_cast<Uint128>(x.significand) * low) >> 64);
-        exponent = x.exponent + ones.exponent + thirtyTwos.exponent + 64;
-    }
-    // The product's top bit lies at 127, 126 or 125; E is within a unit of
-    // its 64 top bits, so whole units are enough.
-    const int leadingZeros = std::countl_zero(static_cast<std::uint64_t>(product >> 64));
-    const auto top = static_cast<std::uint64_t>((product << leadingZeros) >> 64);
-    exponent += 64 - leadingZeros;
+    const tables::OneFactorScaling& factor = tables::kOneFactorScalings[scale - tables::kFirstOneFactorScaling];
+    const Uint128 product =
+        static_cast<Uint128>(x.significand) * factor.high + ((static_cast<Uint128>(x.significand) * factor.low) >> 64);
+    // The product's top bit lies at 127 or 126; E is within a unit of its 64
+    // top bits, so whole units are enough.
+    const auto top127 = static_cast<int>(product >> 127);
+    const auto top = static_cast<std::uint64_t>((product << (1 - top127)) >> 64);
+    const int exponent = x.exponent + factor.exponent + 63 + top127 + 64;
     // A midpoint has 0x400 in the 11 bits below a double's 53; hard where
     // those of E lie within margin + 2 units of it, one more for E's fraction.
     constexpr std::uint64_t kMidpoint = 0x400;

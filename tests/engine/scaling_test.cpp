@@ -64,7 +64,7 @@ TEST(ScalingInIntegers, ResultsMatchTheExtendedScalingAndEstimatesTheSteps) {
     // one, and the one product gives the steps' double wherever it gives one.
     std::mt19937_64 rng(7);
     int byOneProduct = 0, total = 0;
-    for (int scale = -tables::kLastReciprocalScaling; scale < 512; ++scale) {
+    for (int scale = tables::kFirstOneFactorScaling - 40; scale <= tables::kLastOneFactorScaling + 40; ++scale) {
         for (int j = 0; j < 300; ++j) {
             const std::uint64_t n = Significand(rng) >> (rng() % 64);
             const int leadingZeros = std::countl_zero(n);
@@ -75,7 +75,8 @@ TEST(ScalingInIntegers, ResultsMatchTheExtendedScalingAndEstimatesTheSteps) {
                 ASSERT_EQ(Bits(bySteps), Bits(expected)) << n << "e" << scale;
             }
             ++total;
-            if (ScaleToDoubleByOneProduct(x, scale, 0, estimated)) {
+            const bool inRange = scale >= tables::kFirstOneFactorScaling && scale <= tables::kLastOneFactorScaling;
+            if (inRange && ScaleToDoubleByOneProduct(x, scale, 0, estimated)) {
                 ++byOneProduct;
                 ASSERT_EQ(Bits(estimated), Bits(expected)) << n << "e" << scale;
             }

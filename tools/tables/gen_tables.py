@@ -17,9 +17,10 @@ Tables:
   * the three scaling tables again as plain integers (significand, binary
     exponent, and the significand's reciprocal for a two-word division), for
     the scaling steps done in integers;
-  * for k = 0..351 the reciprocal, as a 128-bit fraction, of the exact
-    product of the two factors by which a scaling by 10^-k divides, with
-    which the reader estimates the result of both divisions with one product.
+  * for k = -351..308 the exact product of the two factors by which a
+    scaling by 10^k multiplies, or for k < 0 the reciprocal of the product of
+    those by which it divides, as a 128-bit fraction, with which the reader
+    estimates the result of both steps with one product.
 """
 import math
 import sys
@@ -62,16 +63,19 @@ def scaling_factor_literal(power):
     return f"{{0x{significand:016X}, 0x{reciprocal:016X}, {exponent}}}"
 
 
-def reciprocal_of_scaling_literal(k):
-    """{high, low, exponent} of the 128-bit reciprocal of the factors of a scaling by 10^-k."""
-    ones, ones_exponent = round_to_extended(10 ** (k % 32))
-    thirty_twos, thirty_twos_exponent = round_to_extended(10 ** (32 * (k // 32)))
+def one_factor_scaling_literal(k):
+    """{high, low, exponent} of the two factors of a scaling by 10^k as one 128-bit fraction."""
+    ones, ones_exponent = round_to_extended(10 ** (abs(k) % 32))
+    thirty_twos, thirty_twos_exponent = round_to_extended(10 ** (32 * (abs(k) // 32)))
     product = ones * thirty_twos  # 2^126 <= product < 2^128
-    shift = 127 + product.bit_length() - (1 if product & (product - 1) == 0 else 0)
-    reciprocal = (1 << shift) // product
-    assert 1 << 127 <= reciprocal < 1 << 128
-    exponent = -shift - ones_exponent - thirty_twos_exponent
-    return f"{{0x{reciprocal >> 64:016X}, 0x{reciprocal & ((1 << 64) - 1):016X}, {exponent}}}"
+    if k >= 0:
+        shift = 128 - product.bit_length()  # exact: the product has at most 128 bits
+        value, exponent = product << shift, ones_exponent + thirty_twos_exponent - shift
+    else:
+        shift = 127 + product.bit_length() - (1 if product & (product - 1) == 0 else 0)
+        value, exponent = (1 << shift) // product, -shift - ones_exponent - thirty_twos_exponent
+    assert 1 << 127 <= value < 1 << 128
+    return f"{{0x{value >> 64:016X}, 0x{value & ((1 << 64) - 1):016X}, {exponent}}}"
 
 
 def smallest_double_at_least(exact):
@@ -165,20 +169,23 @@ def generate():
         lines += ["};"]
     lines += [
         "",
-        "// For k = 0..kLastReciprocalScaling: the exact product F of the factors by",
-        "// which a scaling by 10^-k divides (kPowersOfTenOnes[k % 32] and",
-        "// kPowersOfTenThirtyTwos[k / 32]); 1 / F = (high × 2^64 + low) × 2^exponent",
-        "// rounded down, high's top bit set.",
-        "struct ReciprocalOfScaling {",
+        "// For k = kFirstOneFactorScaling..kLastOneFactorScaling: the factors by which",
+        "// a scaling by 10^k multiplies or divides (kPowersOfTenOnes[|k| % 32] and",
+        "// kPowersOfTenThirtyTwos[|k| / 32]) as one: their exact product F for k >= 0,",
+        "// otherwise 1 / F rounded down; (high × 2^64 + low) × 2^exponent, high's top",
+        "// bit set. Entry k - kFirstOneFactorScaling.",
+        "struct OneFactorScaling {",
         "    unsigned long long high;",
         "    unsigned long long low;",
         "    int exponent;",
         "};",
         "",
-        f"inline constexpr int kLastReciprocalScaling = {LAST_RECIPROCAL_SCALING};",
-        f"inline constexpr ReciprocalOfScaling kReciprocalsOfScalings[{LAST_RECIPROCAL_SCALING + 1}] = {{",
+        f"inline constexpr int kFirstOneFactorScaling = {FIRST_ONE_FACTOR_SCALING};",
+        f"inline constexpr int kLastOneFactorScaling = {LAST_ONE_FACTOR_SCALING};",
+        f"inline constexpr OneFactorScaling kOneFactorScalings[{LAST_ONE_FACTOR_SCALING - FIRST_ONE_FACTOR_SCALING + 1}] = {{",
     ]
-    lines += [f"    {reciprocal_of_scaling_literal(k)},  // 1e-{k}" for k in range(LAST_RECIPROCAL_SCALING + 1)]
+    lines += [f"    {one_factor_scaling_literal(k)},  // 1e{k}"
+              for k in range(FIRST_ONE_FACTOR_SCALING, LAST_ONE_FACTOR_SCALING + 1)]
     lines += ["};", "", "}  // namespace dentaku::tables", ""]
     return "\n".join(lines)
 
@@ -186,8 +193,10 @@ def generate():
 FIRST_DECIMAL_EXPONENT = -324
 LAST_DECIMAL_EXPONENT = 309
 LAST_RECIPROCAL = 27  # the last exact power in kPowersOfTenOnes
-# 10^-351 times a mantissa below 10^21 lies below the doubles.
-LAST_RECIPROCAL_SCALING = 351
+# 10^-351 times a mantissa below 10^21 lies below the doubles, 10^309 times
+# one at least 1 above them.
+FIRST_ONE_FACTOR_SCALING = -351
+LAST_ONE_FACTOR_SCALING = 308
 
 
 def main(argv):
