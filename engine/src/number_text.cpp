@@ -95,11 +95,13 @@ ReadResult FinishInExtended(Extended n, std::int64_t scale, bool negative) {
     return {ReadStatus::Ok, rounded};
 }
 
-// A double rounded from N scaled, with the text's sign; overflow where it
-// rounded to infinity.
+// A double rounded from N > 0 scaled, given the text's sign by its bit (a
+// sign as varied as the texts: no branch); overflow where it rounded to
+// infinity.
 ReadResult FromRounded(double rounded, bool negative) {
     if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
-    return {ReadStatus::Ok, negative ? -rounded : rounded};
+    const std::uint64_t sign = static_cast<std::uint64_t>(negative) << 63;
+    return {ReadStatus::Ok, std::bit_cast<double>(std::bit_cast<std::uint64_t>(rounded) | sign)};
 }
 
 // As FinishInExtended for N > 0 given as integers: the scaling's steps in
@@ -264,9 +266,9 @@ constexpr int kDigitsThatCount = 2;
 // range (about 1.19 × 10^4932), whatever the digits.
 constexpr std::ptrdiff_t kDigitsBeyondTheRange = 5000;
 
-// Mantissas of up to this many digits beyond the exact ones take one product:
-// its factor of ten stays exact, 10^27 at most, and the midpoints it must stay
-// clear of few.
+// Mantissas of up to this many digits beyond the first kLeadingDigits take
+// one product; its margin grows by one with each, and with it the share of
+// results it leaves to the plain steps (one in 30 here).
 constexpr std::ptrdiff_t kDigitsForOneProduct = 27;
 
 // The top 64 bits of an integer 2^63 <= v < 2^127 and their exponent;
@@ -347,10 +349,11 @@ ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest,
     const std::ptrdiff_t rest = digits - taken;
     const std::int64_t scaled = scale + rest;
     if (rest <= kDigitsForOneProduct && InOneProductsRange(scaled)) [[likely]] {
-        // Against D × 10^scaled, the plain steps' N is within 2^-64 of it for
-        // each of its roundings, two for each digit after the 19th and one
-        // for each digit counted; d's 64 top bits are within 2^-63 of d; the
-        // factors of both scalings each within 2^-65 of their power of ten.
+        // Against D × 10^scaled, the plain steps' N is off by up to 2^-64 of
+        // it for each of their roundings: two for each digit of D after the
+        // 19th, one for each digit after D. d's 64 top bits are within 2^-63
+        // of d, and the factors of both scalings each within 2^-65 of their
+        // power of ten.
         const auto margin = static_cast<unsigned>(2 * (taken - kDigitsAlwaysExact) + rest + 2 + 2);
         double rounded;
         if (detail::ScaleToDoubleByOneProduct(Truncated(d), static_cast<int>(scaled), margin, rounded)) [[likely]]
