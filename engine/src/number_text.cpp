@@ -1,5 +1,6 @@
 #include "dentaku/number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -80,8 +81,13 @@ inline bool AnyLane(Lanes lanes) {
     return SkipRepeated(p, end, ' ') == end;
 }
 
-// N scaled by 10^scale, negated where the text has a "-", rounded to a double.
-[[gnu::noinline]] ReadResult Finish(Extended n, std::int64_t scale, bool negative) {
+// An extended value's biased exponent less this is the power of two of its
+// significand's last bit.
+constexpr int kBiasAndPoint = 16383 + 63;
+
+// N scaled by 10^scale, negated where the text has a "-", rounded to a double,
+// all in the extended format: the plain algorithm's last steps.
+ReadResult FinishInExtended(Extended n, std::int64_t scale, bool negative) {
     if (!n.IsZero()) {
         n = scale <= detail::kScaleToZero ? Extended{} : ScaleByPowerOfTen(n, static_cast<int>(scale));
         if (!n.IsFinite()) return kNotANumber;
@@ -89,6 +95,43 @@ inline bool AnyLane(Lanes lanes) {
     const double rounded = (negative ? -n : n).ToDouble();
     if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
     return {ReadStatus::Ok, rounded};
+}
+
+// A double rounded from N > 0 scaled, given the text's sign by its bit (a
+// sign as varied as the texts: no branch); overflow where it rounded to
+// infinity.
+ReadResult FromRounded(double rounded, bool negative) {
+    if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
+    const std::uint64_t sign = static_cast<std::uint64_t>(negative) << 63;
+    return {ReadStatus::Ok, std::bit_cast<double>(std::bit_cast<std::uint64_t>(rounded) | sign)};
+}
+
+// As FinishInExtended for N > 0 given as integers: the scaling's steps in
+// integers, exactly as the extended ones round, where the result is a normal
+// double; the rest (zeros, subnormals, beyond the double range) in extended.
+ReadResult FinishUnpacked(detail::UnpackedExtended n, std::int64_t scale, bool negative) {
+    double rounded;
+    if (scale > detail::kScaleToZero && detail::ScaleToDouble(n, static_cast<int>(scale), rounded)) [[likely]]
+        return FromRounded(rounded, negative);
+    const auto biased = static_cast<std::uint16_t>(n.exponent + kBiasAndPoint);
+    return FinishInExtended(Extended::FromBits(biased, n.significand), scale, negative);
+}
+
+// Where the result is a normal double, one product nearly always decides it.
+bool InOneProductsRange(std::int64_t scale) {
+    return scale >= tables::kFirstOneFactorScaling && scale <= tables::kLastOneFactorScaling;
+}
+
+// N scaled by 10^scale, negated where the text has a "-", rounded to a double.
+[[gnu::noinline]] ReadResult Finish(std::uint64_t n, std::int64_t scale, bool negative) {
+    if (n == 0) return FinishInExtended(Extended{}, scale, negative);
+    const int leadingZeros = std::countl_zero(n);
+    const detail::UnpackedExtended unpacked{n << leadingZeros, -leadingZeros};
+    double rounded;
+    if (InOneProductsRange(scale) && detail::ScaleToDoubleByOneProduct(unpacked, static_cast<int>(scale), 0, rounded))
+        [[likely]]
+        return FromRounded(rounded, negative);
+    return FinishUnpacked(unpacked, scale, negative);
 }
 
 // N × 10 (rounded) + digit (rounded) for each digit. Returns false once N has
@@ -193,38 +236,124 @@ template <bool kLongRuns>
     return fractionEnd - SkipRepeated(fraction, fractionEnd, '0');
 }
 
-// N × 10 (rounded) + digit (rounded) for each digit, as AccumulateDigits,
-// but looking for the end of the extended range only every 32 digits: once
-// beyond it N stays infinite, so the answer is the same.
-bool AccumulateDigitsInChunks(const char* p, const char* end, Extended& n) {
-    constexpr std::ptrdiff_t kChunk = 32;
-    while (p != end) {
-        const char* const chunkEnd = end - p > kChunk ? p + kChunk : end;
-        for (; p != chunkEnd; ++p) n = n.TimesTenPlus(DigitValue(*p));
-        if (!n.IsFinite()) return false;
-    }
-    return true;
+// An integer v < 2^127 rounded to 64 significant bits, nearest with ties to
+// even, as an integer: the extended format's rounding of an integer.
+constexpr detail::Uint128 RoundedTo64Bits(detail::Uint128 v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    if (high == 0) return v;
+    const int shift = 64 - std::countl_zero(high);  // 1..63 bits fall below the 64 kept
+    const detail::Uint128 kept = v >> shift;
+    return (kept + detail::RoundsUp(static_cast<std::uint64_t>(kept), static_cast<std::uint64_t>(v) << (64 - shift)))
+           << shift;
+}
+
+// The digits after the first kDigitsAlwaysExact significant ones that can
+// still change N: N is then at least 10^18, after one more digit at least
+// 10^19 and after two at least 10^20 > 2^66. From there on N × 10, rounded,
+// is at least 2^69 and has a last unit of at least 2^5, so adding a digit,
+// less than half of that unit, rounds back to it: each further digit only
+// makes N its product by ten, rounded.
+constexpr int kDigitsThatCount = 2;
+
+// Beyond the exact digits and the two that count, each digit multiplies N by
+// at least 10 × (1 - 2^-64): after this many, N lies beyond the extended
+// range (about 1.19 × 10^4932), whatever the digits.
+constexpr std::ptrdiff_t kDigitsBeyondTheRange = 5000;
+
+// Mantissas of up to this many digits beyond the first kLeadingDigits take
+// one product; its margin grows by one with each, and with it the share of
+// results it leaves to the plain steps (one in 30 here).
+constexpr std::ptrdiff_t kDigitsForOneProduct = 27;
+
+// The top 64 bits of an integer 2^63 <= v < 2^127 and their exponent;
+// exact where v has at most 64 significant bits.
+constexpr detail::UnpackedExtended Truncated(detail::Uint128 v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    const int leadingZeros = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
+    return {static_cast<std::uint64_t>((v << leadingZeros) >> 64), 64 - leadingZeros};
+}
+
+// The largest exponent of an unpacked extended value within the format's range.
+constexpr int kHighestExtendedExponent = 32766 - kBiasAndPoint;
+
+// The first digits of a mantissa that decide N (kDigitsAlwaysExact and
+// kDigitsThatCount), exactly, below 10^21.
+constexpr int kLeadingDigits = static_cast<int>(kDigitsAlwaysExact) + kDigitsThatCount;
+
+// The value of 1 <= count <= 8 digits from p with one load: the eight bytes
+// from p where they lie before textEnd, otherwise the eight ending at
+// p + count, which the caller keeps within the text.
+inline std::uint64_t FewDigitsValue(const char* p, int count, const char* textEnd) {
+    const std::uint64_t bytes = textEnd - p >= 8 ? detail::LoadLittleEndian64(p)
+                                                 : detail::LoadLittleEndian64(p + count - 8) >> (8 * (8 - count));
+    // The subtraction borrows only upwards, from the bytes after the digits,
+    // which the shift drops.
+    return EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
+}
+
+// The value of 1 <= count <= kLeadingDigits digits from p, eight at a time;
+// up to 16 of them fit in 64 bits.
+inline detail::Uint128 DigitsValue(const char* p, int count, const char* textEnd) {
+    std::uint64_t value = 0;
+    for (; count >= 8; count -= 8, p += 8) value = value * 100000000 + EightDigitsValue(detail::LoadLittleEndian64(p));
+    if (count == 0) return value;
+    return static_cast<detail::Uint128>(value) * kExactPowersOfTen[count] + FewDigitsValue(p, count, textEnd);
+}
+
+// N after its first `taken` significant digits D (19 to 21, more than 19
+// only where the text has them) and `rest` digits more, by the plain steps:
+// the first 19 exact, the next two in 128-bit integers, each further one as
+// N × 10, rounded; kNotANumber where N leaves the extended range.
+ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest, std::int64_t scale, bool negative) {
+    const int counted = taken - static_cast<int>(kDigitsAlwaysExact);
+    const std::uint64_t below = kExactPowersOfTen[counted];
+    detail::Uint128 n = d / below;  // the first 19 digits
+    for (std::uint64_t unit = below / 10; unit != 0; unit /= 10)
+        n = RoundedTo64Bits(RoundedTo64Bits(n * 10) + static_cast<unsigned>(d / unit % 10));
+    if (rest > kDigitsBeyondTheRange) return kNotANumber;
+    detail::UnpackedExtended value = Truncated(n);  // n >= 10^18, of at most 64 significant bits
+    for (; rest != 0; --rest) value = detail::MultiplyRounded(value, tables::kScalingFactorsOnes[1]);
+    if (value.exponent > kHighestExtendedExponent) return kNotANumber;
+    return FinishUnpacked(value, scale, negative);
 }
 
 // A mantissa of more than kDigitsAlwaysExact significant digits, its digits
-// already checked. Up to the last of those digits every step of the plain
-// accumulation is exact, so they are taken in an integer; the rest go digit
-// by digit in extended, as in the plain algorithm.
+// already checked. Its first kLeadingDigits decide N (kDigitsThatCount); each
+// one after them only multiplies N by ten, rounded, so they are counted, not
+// read. For the usual lengths, one product then decides the result, with a
+// margin for the plain steps' roundings; elsewhere those steps are taken.
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
                                               const char* fractionEnd, const char* textEnd, std::int64_t scale,
                                               bool negative) {
     integer = SkipRepeated(integer, integerEnd, '0');
     if (integer == integerEnd) fraction = SkipRepeated(fraction, fractionEnd, '0');
-    std::uint64_t exact = 0;
-    int left = static_cast<int>(kDigitsAlwaysExact);
+    const auto integerDigits = static_cast<int>(std::min<std::ptrdiff_t>(integerEnd - integer, kLeadingDigits));
+    const std::ptrdiff_t digits = (integerEnd - integer) + (fractionEnd - fraction);  // at least 20
+    const int taken = static_cast<int>(std::min<std::ptrdiff_t>(digits, kLeadingDigits));
+    const int fractionDigits = taken - integerDigits;
     // At least 20 digits in the text: where eight bytes from p pass its end,
-    // the eight ending at either part's end lie within it.
-    TakeExactDigits(integer, integerEnd, textEnd, exact, left);
-    TakeExactDigits(fraction, fractionEnd, textEnd, exact, left);
-    Extended n = Extended::FromInteger(exact);
-    if (!AccumulateDigitsInChunks(integer, integerEnd, n) || !AccumulateDigitsInChunks(fraction, fractionEnd, n))
-        return kNotANumber;
-    return Finish(n, scale, negative);
+    // the eight ending at a run's end lie within it.
+    detail::Uint128 d = integerDigits == 0 ? 0 : DigitsValue(integer, integerDigits, textEnd);
+    if (fractionDigits != 0) {
+        // 10^fractionDigits, up to 10^20 after an integer digit
+        const detail::Uint128 power = static_cast<detail::Uint128>(kExactPowersOfTen[std::min(fractionDigits, 19)]) *
+                                      kExactPowersOfTen[std::max(fractionDigits - 19, 0)];
+        d = d * power + DigitsValue(fraction, fractionDigits, textEnd);
+    }
+    const std::ptrdiff_t rest = digits - taken;
+    const std::int64_t scaled = scale + rest;
+    if (rest <= kDigitsForOneProduct && InOneProductsRange(scaled)) [[likely]] {
+        // Against D × 10^scaled, the plain steps' N is off by up to 2^-64 of
+        // it for each of their roundings: two for each digit of D after the
+        // 19th, one for each digit after D. d's 64 top bits are within 2^-63
+        // of d, and the factors of both scalings each within 2^-65 of their
+        // power of ten.
+        const auto margin = static_cast<unsigned>(2 * (taken - kDigitsAlwaysExact) + rest + 2 + 2);
+        double rounded;
+        if (detail::ScaleToDoubleByOneProduct(Truncated(d), static_cast<int>(scaled), margin, rounded)) [[likely]]
+            return FromRounded(rounded, negative);
+    }
+    return FinishLongMantissa(d, taken, rest, scale, negative);
 }
 
 } // namespace
@@ -249,7 +378,7 @@ bool AccumulateDigitsInChunks(const char* p, const char* end, Extended& n) {
     Extended n;
     if (!AccumulateDigits(integerDigits, integerEnd, n) || !AccumulateDigits(fractionDigits, fractionEnd, n))
         return kNotANumber;
-    return Finish(n, exponent - (fractionEnd - fractionDigits), negative);
+    return FinishInExtended(n, exponent - (fractionEnd - fractionDigits), negative);
 }
 
 namespace {
@@ -289,7 +418,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
                                 exponent - (fractionEnd - fractionDigits), negative);
 
     const std::int64_t scale = exponent - (fractionEnd - fractionDigits);
-    if (scale <= -32 || scale >= 32) return Finish(Extended::FromInteger(n), scale, negative);
+    if (scale <= -32 || scale >= 32) return Finish(n, scale, negative);
 
     // One factor of at most 10^31 keeps any N < 2^64 well inside the double
     // range. Exact products and most quotients are rounded in integers, as
@@ -300,7 +429,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     } else if (scale > 0 && scale < 20) {
         value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * kExactPowersOfTen[scale]);
     } else if (scale > 0 || scale < -27 || !detail::DivideByPowerOfTen(n, static_cast<int>(-scale), value)) {
-        return Finish(Extended::FromInteger(n), scale, negative);
+        return Finish(n, scale, negative);
     }
     return {ReadStatus::Ok, negative ? -value : value};
 }
@@ -339,7 +468,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     const bool zero = value.mantissa == 0;
     const bool inRange = (value.scale >= detail::kShortScaleLowest) & (value.scale <= detail::kShortScaleHighest);
     if (!(zero | (inRange & !scaled.nearMidpoint))) [[unlikely]]
-        return Finish(Extended::FromInteger(value.mantissa), value.scale, fields.negative);
+        return Finish(value.mantissa, value.scale, fields.negative);
     // A zero mantissa reads as a zero of the text's sign, whatever the scale.
     const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(scaled.value) & (std::uint64_t{zero} - 1);
     return {ReadStatus::Ok, std::bit_cast<double>(magnitude | (std::uint64_t{fields.negative} << 63))};

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "extended/extended.h"
+#include "extended/wide_integer.h"
+#include "extended_rounding.h"
 #include "powers_of_ten.h"
 
 namespace dentaku::detail {
@@ -44,6 +46,113 @@ inline Extended ScaleByPowerOfTen(Extended x, int scale) {
         if (fiveTwelves != 0) x *= kPowersOfTenFiveTwelves[fiveTwelves];
     }
     return x;
+}
+
+// A positive value significand × 2^exponent, the significand's top bit set:
+// an extended value without the format's limits on the exponent, for the
+// scaling steps in integers below.
+struct UnpackedExtended {
+    std::uint64_t significand;
+    int exponent;
+};
+
+// x × factor rounded to 64 significant bits, nearest with ties to even, as
+// the extended multiplication rounds it. The product of two significands has
+// its top bit at 127 or 126.
+constexpr UnpackedExtended MultiplyRounded(UnpackedExtended x, const tables::ScalingFactor& factor) {
+    Uint128 product = static_cast<Uint128>(x.significand) * factor.significand;
+    const auto top = static_cast<int>(product >> 127);
+    product <<= 1 - top;
+    auto kept = static_cast<std::uint64_t>(product >> 64);
+    kept += RoundsUp(kept, static_cast<std::uint64_t>(product));
+    const auto carried = static_cast<int>(kept == 0);  // out of the significand: 2^64 is 2^63 one up
+    kept |= static_cast<std::uint64_t>(carried) << 63;
+    return {kept, x.exponent + factor.exponent + 63 + top + carried};
+}
+
+// x / factor rounded as the extended division rounds it. The quotient of the
+// significands lies in (1/2, 2): at or above 1 it is 1 + (x - factor) / factor,
+// whose first 64 bits below the point give the 63 kept beside the integer bit
+// and the rounding bit; below 1 the first 64 bits below the point are all
+// kept, and the remainder against half the divisor decides.
+constexpr UnpackedExtended DivideRounded(UnpackedExtended x, const tables::ScalingFactor& factor) {
+    const std::uint64_t dividend = x.significand, divisor = factor.significand;
+    const bool atLeastOne = dividend >= divisor;
+    std::uint64_t remainder = 0;
+    const std::uint64_t quotient =
+        QuotientOfTwoWords(atLeastOne ? dividend - divisor : dividend, 0, divisor, factor.reciprocal, remainder);
+    const std::uint64_t restAtLeastOne = ((quotient & 1) << 63) | static_cast<std::uint64_t>(remainder != 0);
+    const std::uint64_t complement = divisor - remainder;
+    const std::uint64_t restBelowOne = (static_cast<std::uint64_t>(remainder >= complement) << 63) |
+                                       static_cast<std::uint64_t>(remainder > complement);
+    // Chosen by a mask: a branch here would be mispredicted on every other quotient.
+    const std::uint64_t atLeastOneMask = 0 - static_cast<std::uint64_t>(atLeastOne);
+    std::uint64_t kept = ((std::uint64_t{1} << 63 | (quotient >> 1)) & atLeastOneMask) | (quotient & ~atLeastOneMask);
+    kept += RoundsUp(kept, (restAtLeastOne & atLeastOneMask) | (restBelowOne & ~atLeastOneMask));
+    const auto carried = static_cast<int>(kept == 0);
+    kept |= static_cast<std::uint64_t>(carried) << 63;
+    return {kept, x.exponent - factor.exponent - 64 + static_cast<int>(atLeastOne) + carried};
+}
+
+// The exponents of x for which x rounds to a normal double (or, at the top,
+// carries to infinity), so that RoundExtendedToDouble applies.
+inline constexpr int kLowestDoubleExponent = -1022 - 63, kHighestDoubleExponent = 1023 - 63;
+
+// x × 10^scale through the same rounded steps as ScaleByPowerOfTen, but in
+// integers, then rounded to a double: true with the double in result where
+// every step stays a normal extended value and the result a normal double
+// (or its rounding to infinity). Scales as for ScaleByPowerOfTen, above
+// kScaleToZero. Each step runs one way: a division makes x smaller, a
+// multiplication larger, so where the result lies in the double range no
+// step before it left the extended one.
+inline bool ScaleToDouble(UnpackedExtended x, int scale, double& result) {
+    using namespace tables;
+    const unsigned magnitude = scale < 0 ? 0u - static_cast<unsigned>(scale) : static_cast<unsigned>(scale);
+    const unsigned ones = magnitude % 32, thirtyTwos = (magnitude / 32) % 16, fiveTwelves = magnitude / 512;
+    if (scale < 0) {
+        x = DivideRounded(x, kScalingFactorsOnes[ones]);
+        if (thirtyTwos != 0) x = DivideRounded(x, kScalingFactorsThirtyTwos[thirtyTwos]);
+        if (fiveTwelves != 0) x = DivideRounded(x, kScalingFactorsFiveTwelves[fiveTwelves]);
+    } else {
+        x = MultiplyRounded(x, kScalingFactorsOnes[ones]);
+        if (thirtyTwos != 0) x = MultiplyRounded(x, kScalingFactorsThirtyTwos[thirtyTwos]);
+        if (fiveTwelves != 0) x = MultiplyRounded(x, kScalingFactorsFiveTwelves[fiveTwelves]);
+    }
+    if (x.exponent < kLowestDoubleExponent || x.exponent > kHighestDoubleExponent) return false;
+    result = RoundExtendedToDouble(x.significand, x.exponent);
+    return true;
+}
+
+// The same result as ScaleToDouble for most x, by one product: the exact
+// value E of x times both factors of a scaling by 10^scale (for scale < 0, x
+// times the reciprocal of their product, within 2^-126 of it). The rounded
+// steps, two at most here, each change their value by at most 2^-64 of it;
+// where the value they start from may differ from x by margin × 2^-64 of it
+// too, their result differs from E by less than margin + 2 units of E's 64th
+// bit. Where no midpoint between doubles lies that close to E, both round to
+// the same double, found here: true with it in result. Otherwise (about one
+// x in 300 for margin 0), or where E lies outside the normal doubles, false.
+// For kFirstOneFactorScaling <= scale <= kLastOneFactorScaling. One table
+// for both signs: no branch on the sign, as varied as the texts.
+inline bool ScaleToDoubleByOneProduct(UnpackedExtended x, int scale, unsigned margin, double& result) {
+    const tables::OneFactorScaling& factor = tables::kOneFactorScalings[scale - tables::kFirstOneFactorScaling];
+    const Uint128 product =
+        static_cast<Uint128>(x.significand) * factor.high + ((static_cast<Uint128>(x.significand) * factor.low) >> 64);
+    // The product's top bit lies at 127 or 126; E is within a unit of its 64
+    // top bits, so whole units are enough.
+    const auto top127 = static_cast<int>(product >> 127);
+    const auto top = static_cast<std::uint64_t>((product << (1 - top127)) >> 64);
+    const int exponent = x.exponent + factor.exponent + 63 + top127 + 64;
+    // A midpoint has 0x400 in the 11 bits below a double's 53; hard where
+    // those of E lie within margin + 2 units of it, one more for E's fraction.
+    constexpr std::uint64_t kMidpoint = 0x400;
+    const std::uint64_t dropped = top & 0x7ff;
+    if (dropped + (margin + 3) - kMidpoint <= 2 * (margin + 3)) return false;
+    // One binade inside the normal doubles at the bottom, so that the steps'
+    // result, within a few units, is normal too.
+    if (exponent <= kLowestDoubleExponent || exponent > kHighestDoubleExponent) return false;
+    result = RoundExtendedToDouble(top, exponent);
+    return true;
 }
 
 } // namespace dentaku::detail

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -322,3 +324,41 @@ TEST(ReadNumberText, TextsAtTheEdgesOfMappedMemoryReadOnlyTheirOwnBytes) {
 } // namespace
 } // namespace dentaku
 #endif
+
+namespace dentaku {
+namespace {
+
+// The integer N nearest m × 10^-scale for a midpoint m between two doubles,
+// as a text "N" "e" scale: the scaled value lies within a unit of N's last
+// bit of the midpoint, where one product cannot decide the rounding and the
+// plain steps' own roundings do.
+std::string NearMidpoint(std::mt19937_64& rng, int extraDigits) {
+    // m = (2^53 + 2k + 1) × 2^(b - 53): a double's significand and a half.
+    const int b = -1020 + static_cast<int>(rng() % 2040);
+    const std::uint64_t odd = (std::uint64_t{1} << 53) | (rng() & ((std::uint64_t{1} << 53) - 1)) | 1;
+    const long double midpoint = std::ldexp(static_cast<long double>(odd), b - 53);
+    const int scale = static_cast<int>(std::floor(std::log10(midpoint))) - 18;  // N of 19 digits
+    const long double n = std::round(midpoint * std::pow(10.0L, -scale));
+    char text[80];
+    std::snprintf(text, sizeof text, "%.0Lf", n);
+    std::string digits = text;
+    digits.append(static_cast<std::size_t>(extraDigits), static_cast<char>('0' + rng() % 10));
+    return digits + "e" + std::to_string(scale - extraDigits);
+}
+
+TEST(ReadNumberText, ResultsNearMidpointsBetweenDoublesMatchThePlainSteps) {
+    // Mantissas of 19 digits, and long ones whose digits after the 21st only
+    // widen the margin, over the whole range of normal doubles.
+    std::mt19937_64 rng(1218);
+    for (int i = 0; i < 60000; ++i) {
+        const int extraDigits = i % 3 == 0 ? 0 : static_cast<int>(rng() % 30);
+        const std::string text = NearMidpoint(rng, extraDigits);
+        const ReadResult fast = ReadNumberText(text, '.');
+        const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+        ASSERT_EQ(fast.status, plain.status) << text;
+        ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+    }
+}
+
+} // namespace
+} // namespace dentaku

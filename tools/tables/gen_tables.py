@@ -13,7 +13,14 @@ Tables:
   * for k = -324..308 the smallest double >= 10^k, which lets the writer test
     |d| < 10^k exactly with one comparison of doubles;
   * for k = 1..27 the reciprocal of 10^k as a 64-bit fraction, with which the
-    reader divides a 64-bit mantissa by 10^k in integers.
+    reader divides a 64-bit mantissa by 10^k in integers;
+  * the three scaling tables again as plain integers (significand, binary
+    exponent, and the significand's reciprocal for a two-word division), for
+    the scaling steps done in integers;
+  * for k = -351..308 the exact product of the two factors by which a
+    scaling by 10^k multiplies, or for k < 0 the reciprocal of the product of
+    those by which it divides, as a 128-bit fraction, with which the reader
+    estimates the result of both steps with one product.
 """
 import math
 import sys
@@ -46,6 +53,29 @@ def extended_literal(power):
     significand, exponent = round_to_extended(10 ** power)
     biased = exponent + SIGNIFICAND_BITS - 1 + EXPONENT_BIAS
     return f"Extended::FromBits(0x{biased:04X}, 0x{significand:016X})"
+
+
+def scaling_factor_literal(power):
+    """10^power rounded to extended as {significand, reciprocal, exponent}."""
+    significand, exponent = round_to_extended(10 ** power)
+    reciprocal = ((1 << 128) - 1) // significand - (1 << 64)
+    assert 0 <= reciprocal < 1 << 64
+    return f"{{0x{significand:016X}, 0x{reciprocal:016X}, {exponent}}}"
+
+
+def one_factor_scaling_literal(k):
+    """{high, low, exponent} of the two factors of a scaling by 10^k as one 128-bit fraction."""
+    ones, ones_exponent = round_to_extended(10 ** (abs(k) % 32))
+    thirty_twos, thirty_twos_exponent = round_to_extended(10 ** (32 * (abs(k) // 32)))
+    product = ones * thirty_twos  # 2^126 <= product < 2^128
+    if k >= 0:
+        shift = 128 - product.bit_length()  # exact: the product has at most 128 bits
+        value, exponent = product << shift, ones_exponent + thirty_twos_exponent - shift
+    else:
+        shift = 127 + product.bit_length() - (1 if product & (product - 1) == 0 else 0)
+        value, exponent = (1 << shift) // product, -shift - ones_exponent - thirty_twos_exponent
+    assert 1 << 127 <= value < 1 << 128
+    return f"{{0x{value >> 64:016X}, 0x{value & ((1 << 64) - 1):016X}, {exponent}}}"
 
 
 def smallest_double_at_least(exact):
@@ -121,6 +151,41 @@ def generate():
         multiplier = (1 << (63 + shift)) // 10 ** k
         assert 1 << 63 <= multiplier < 1 << 64
         lines.append(f"    {{0x{multiplier:016X}, {shift}}},  // 1e-{k}")
+    lines += [
+        "};",
+        "",
+        "// The scaling tables' entries as integers: 10^k rounded to extended is",
+        "// significand × 2^exponent, the significand's top bit set; reciprocal is",
+        "// floor((2^128 - 1) / significand) - 2^64, for a division by it in two words.",
+        "struct ScalingFactor {",
+        "    unsigned long long significand;",
+        "    unsigned long long reciprocal;",
+        "    int exponent;",
+        "};",
+    ]
+    for name, step, count in [("Ones", 1, 32), ("ThirtyTwos", 32, 16), ("FiveTwelves", 512, 10)]:
+        lines += ["", f"inline constexpr ScalingFactor kScalingFactors{name}[{count}] = {{"]
+        lines += [f"    {scaling_factor_literal(step * i)},  // 1e{step * i}" for i in range(count)]
+        lines += ["};"]
+    lines += [
+        "",
+        "// For k = kFirstOneFactorScaling..kLastOneFactorScaling: the factors by which",
+        "// a scaling by 10^k multiplies or divides (kPowersOfTenOnes[|k| % 32] and",
+        "// kPowersOfTenThirtyTwos[|k| / 32]) as one: their exact product F for k >= 0,",
+        "// otherwise 1 / F rounded down; (high × 2^64 + low) × 2^exponent, high's top",
+        "// bit set. Entry k - kFirstOneFactorScaling.",
+        "struct OneFactorScaling {",
+        "    unsigned long long high;",
+        "    unsigned long long low;",
+        "    int exponent;",
+        "};",
+        "",
+        f"inline constexpr int kFirstOneFactorScaling = {FIRST_ONE_FACTOR_SCALING};",
+        f"inline constexpr int kLastOneFactorScaling = {LAST_ONE_FACTOR_SCALING};",
+        f"inline constexpr OneFactorScaling kOneFactorScalings[{LAST_ONE_FACTOR_SCALING - FIRST_ONE_FACTOR_SCALING + 1}] = {{",
+    ]
+    lines += [f"    {one_factor_scaling_literal(k)},  // 1e{k}"
+              for k in range(FIRST_ONE_FACTOR_SCALING, LAST_ONE_FACTOR_SCALING + 1)]
     lines += ["};", "", "}  // namespace dentaku::tables", ""]
     return "\n".join(lines)
 
@@ -128,6 +193,10 @@ def generate():
 FIRST_DECIMAL_EXPONENT = -324
 LAST_DECIMAL_EXPONENT = 309
 LAST_RECIPROCAL = 27  # the last exact power in kPowersOfTenOnes
+# 10^-351 times a mantissa below 10^21 lies below the doubles, 10^309 times
+# one at least 1 above them.
+FIRST_ONE_FACTOR_SCALING = -351
+LAST_ONE_FACTOR_SCALING = 308
 
 
 def main(argv):

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "wide_integer.h"
+
 namespace dentaku::detail {
 
 class SoftExtended {
@@ -186,7 +188,6 @@ public:
     }
 
 private:
-    __extension__ typedef unsigned __int128 Uint128;
     __extension__ typedef __int128 Int128;
 
     static constexpr int kBias = 16383;
@@ -194,14 +195,6 @@ private:
     static constexpr std::uint16_t kSignBit = 0x8000;
     static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
     static constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
-    static constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-
-    // Whether a value kept with rest below it (rest as a fraction of 2^64 of
-    // the kept value's last unit) rounds up: nearest, ties to even. Without
-    // branches: on varied values the outcome cannot be predicted.
-    static constexpr std::uint64_t RoundsUp(std::uint64_t kept, std::uint64_t rest) {
-        return static_cast<std::uint64_t>(rest > kHalf) | (static_cast<std::uint64_t>(rest == kHalf) & kept);
-    }
 
     constexpr bool IsNaN() const { return !IsFinite() && (significand_ << 1) != 0; }
     // A subnormal has the exponent of the smallest normal, without the integer bit.
@@ -416,34 +409,6 @@ private:
             --exponent;
         }
         return RoundAndPack(sign, exponent - 1, (quotient << 1) | (remainder != 0 ? 1 : 0));
-    }
-
-    // floor((2^128 - 1) / d) - 2^64 for d >= 2^63: the reciprocal that
-    // QuotientOfTwoWords takes (Möller and Granlund, "Improved division by
-    // invariant integers", 2011). Built once per divisor, at compile time for
-    // the tables.
-    static constexpr std::uint64_t ReciprocalOf(std::uint64_t d) {
-        return static_cast<std::uint64_t>(((static_cast<Uint128>(~d) << 64) | ~std::uint64_t{0}) / d);
-    }
-
-    // (high × 2^64 + low) / d for d >= 2^63 and high < d, exact: the quotient
-    // returned, the remainder in remainder. The first correction is as likely
-    // as not, so it is made without a branch; the second is rare.
-    static constexpr std::uint64_t QuotientOfTwoWords(std::uint64_t high, std::uint64_t low, std::uint64_t d,
-                                                      std::uint64_t reciprocal, std::uint64_t& remainder) {
-        const Uint128 estimate =
-            static_cast<Uint128>(reciprocal) * high + ((static_cast<Uint128>(high + 1) << 64) | low);
-        auto quotient = static_cast<std::uint64_t>(estimate >> 64);
-        std::uint64_t r = low - quotient * d;
-        const std::uint64_t tooLarge = 0 - static_cast<std::uint64_t>(r > static_cast<std::uint64_t>(estimate));
-        quotient += tooLarge;  // minus one
-        r += tooLarge & d;
-        if (r >= d) [[unlikely]] {
-            ++quotient;
-            r -= d;
-        }
-        remainder = r;
-        return quotient;
     }
 
     static constexpr SoftExtended DivideBy(SoftExtended a, const Divisor& b);
