@@ -20,7 +20,7 @@ namespace dentaku::detail {
 inline std::uint64_t DivideByTenRounded(std::uint64_t s) {
     const std::uint64_t quotient = s / 10;
     const std::uint64_t remainder = s % 10;
-    return quotient + ((remainder > 5 || (remainder == 5 && (quotient & 1) != 0)) ? 1 : 0);
+    return quotient + (static_cast<std::uint64_t>(remainder > 5) | (static_cast<std::uint64_t>(remainder == 5) & quotient));
 }
 
 // The first 15 of the 18 digits of s, plus one where the 16th is 5 or more.

@@ -497,12 +497,14 @@ std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noex
     const int count = detail::WriteFifteenDigits(fifteen, digitText + 4);
     detail::StoreLittleEndian64(digitText + 36, detail::kAsciiZeros);
 
+    // Masks rather than conditions, which the compiler would make branches.
     const bool scientific = static_cast<unsigned>(e + 3) > 18;  // e > 15 or e < -3
-    const bool belowOne = !scientific && e <= 0;
-    const int leadingZeros = belowOne ? 1 - e : 0;          // "0", then -e zeros
-    const int integerDigits = !scientific && e > 0 ? e : 1;  // filled out with '0's
+    const int fixedMask = static_cast<int>(scientific) - 1;
+    const int belowOneMask = fixedMask & -static_cast<int>(e <= 0);
+    const int leadingZeros = (1 - e) & belowOneMask;  // "0", then -e zeros
+    const int integerDigits = 1 + ((e - 1) & fixedMask & ~belowOneMask);  // filled out with '0's
     const char* const shown = digitText + 5 - leadingZeros;
-    const int shownLength = leadingZeros + count;
+    const int moreThanIntegerDigits = leadingZeros + count - integerDigits;
 
     char text[48];
     char* p = text;
@@ -511,10 +513,10 @@ std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noex
     std::memcpy(p, shown, 16);
     p[integerDigits] = decimalSeparator;
     std::memcpy(p + integerDigits + 1, shown + integerDigits, 24);  // up to 18 after "0" and the separator
-    p += shownLength > integerDigits ? shownLength + 1 : integerDigits;
+    p += integerDigits + ((moreThanIntegerDigits + 1) & -static_cast<int>(moreThanIntegerDigits > 0));
     int exponentLength;
     detail::StoreLittleEndian64(p, detail::ExponentText(e - 1, exponentLength));
-    p += scientific ? exponentLength : 0;
+    p += exponentLength & ~fixedMask;
     std::memcpy(out, text, kMaxNumberTextLength);
     return static_cast<std::size_t>(p - text);
 }
