@@ -134,20 +134,24 @@ constexpr Fields Factor(const tables::PowerOfTenFields& power) { return {power.s
 inline constexpr int kSmallestScale = 18 - 309;
 inline constexpr int kLargestScale = 18 + 323;
 
-// |d| × 10^scale by the two rounded steps of the plain scaling, by
-// 10^(|scale| mod 32) and then by 10^(32 × (|scale| div 32)), rounded to an
-// integer (nearest, ties to even). A factor of 10^0 is 1, by which
-// multiplying or dividing changes nothing, so both steps are always taken.
+// |d| × 10^scale by the rounded steps of the plain scaling, by
+// 10^(|scale| mod 32) and then, unless it is 10^0, by
+// 10^(32 × (|scale| div 32)), rounded to an integer (nearest, ties to even).
+// The first factor is taken even where it is 10^0, which changes nothing.
+// The second is skipped by a branch: the values a calculator shows (about
+// 10^-14 to 10^18) never need it, and a multiplication on their path costs
+// more than the branch mispredicted on the doubles of other magnitudes.
 // The result must lie in [2^56, 2^64), as the writer's s does.
 [[gnu::always_inline]] inline std::uint64_t ScaledToInteger(double magnitude, int scale) {
     Fields x = FromDouble(magnitude);
     const unsigned size = scale < 0 ? 0u - static_cast<unsigned>(scale) : static_cast<unsigned>(scale);
     const unsigned ones = size % 32, thirtyTwos = size / 32;
     if (scale >= 0) {
-        x = Multiply(Multiply(x, Factor(tables::kWriterPowersOfTenOnes[ones])),
-                     Factor(tables::kWriterPowersOfTenThirtyTwos[thirtyTwos]));
+        x = Multiply(x, Factor(tables::kWriterPowersOfTenOnes[ones]));
+        if (thirtyTwos != 0) x = Multiply(x, Factor(tables::kWriterPowersOfTenThirtyTwos[thirtyTwos]));
     } else {
-        x = Divide(Divide(x, kDivisorsOnes[ones]), kDivisorsThirtyTwos[thirtyTwos]);
+        x = Divide(x, kDivisorsOnes[ones]);
+        if (thirtyTwos != 0) x = Divide(x, kDivisorsThirtyTwos[thirtyTwos]);
     }
     // x lies in [2^56, 2^64): 0 to 7 bits below the units.
     const int fractionBits = -x.exponent;
