@@ -23,8 +23,9 @@ inline std::uint64_t DivideByTenRounded(std::uint64_t s) {
     return quotient + (static_cast<std::uint64_t>(remainder > 5) | (static_cast<std::uint64_t>(remainder == 5) & quotient));
 }
 
-// The first 15 of the 18 digits of s, plus one where the 16th is 5 or more.
-constexpr std::uint64_t RoundToFifteenDigits(std::uint64_t eighteen) { return (eighteen / 100 + 5) / 10; }
+// The first 15 of the 18 digits of s, plus one where the 16th is 5 or more:
+// (s div 100 + 5) div 10, which is (s + 500) div 1000, one multiplication.
+constexpr std::uint64_t RoundToFifteenDigits(std::uint64_t eighteen) { return (eighteen + 500) / 1000; }
 
 // The eight decimal digits of n < 10^8 as values 0..9, one per byte, the
 // most significant in the lowest byte: a few multiplications by fixed-point
