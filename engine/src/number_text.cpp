@@ -471,8 +471,9 @@ char* WriteExponent(int exponent, char* out) {
 // rounding to an integer (writer_scaling.h), the division by ten, the
 // rounding at the 16th digit and the digits. The three layouts are one: the
 // digits, after up to four '0's, with the separator put in after the integer
-// part and an exponent after them that only the scientific form keeps; no
-// branch on the value but the choice between multiplying and dividing.
+// part and an exponent after them that only the scientific form keeps. The
+// only branches on the value are the scaling's: whether it multiplies or
+// divides, and whether it needs a second factor.
 std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noexcept {
     if (value == 0.0) {
         *out = '0';
