@@ -1,71 +1,17 @@
-// The writer's integer steps, each giving exactly what the extended
-// operations of the plain algorithm give: the 18-digit integer s from an
-// exact product, its division by ten, the rounding at the 16th digit, and
-// the digits as text, eight at a time.
+// The writer's integer steps after the scaling, each giving exactly what the
+// extended operations of the plain algorithm give: the division of s by ten,
+// the rounding at the 16th digit, the digits as text eight at a time, and
+// the exponent's text.
 #pragma once
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "byte_order.h"
-#include "extended_rounding.h"
 
 namespace dentaku::detail {
-
-// 10^k is exact in extended up to 10^27; a 53-bit mantissa times it stays
-// below 2^128 up to 10^22.
-inline constexpr int kLargestExactProductScale = 22;
-
-inline constexpr std::array<Uint128, kLargestExactProductScale + 1> kPowersOfTenInteger = [] {
-    std::array<Uint128, kLargestExactProductScale + 1> powers{};
-    Uint128 power = 1;
-    for (auto& p : powers) {
-        p = power;
-        power *= 10;
-    }
-    return powers;
-}();
-
-// x / 2^shift rounded to an integer, nearest with ties to even; 0 <= shift < 64.
-inline std::uint64_t RoundShiftedToInteger(std::uint64_t x, int shift) {
-    if (shift == 0) return x;
-    const std::uint64_t quotient = x >> shift;
-    const std::uint64_t rest = x & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    return quotient + ((rest > half || (rest == half && (quotient & 1) != 0)) ? 1 : 0);
-}
-
-// A positive finite double times 10^k, 0 <= k <= kLargestExactProductScale,
-// rounded to 64 significant bits as the extended multiplication rounds it,
-// then to an integer, nearest with ties to even. The result must lie in
-// [2^56, 2^64), as the writer's s does.
-inline std::uint64_t ScaledToInteger(double magnitude, int k) {
-    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-    const auto biased = static_cast<int>(bits >> 52);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    const std::uint64_t mantissa = biased != 0 ? fraction | (std::uint64_t{1} << 52) : fraction;
-    int exponent = (biased != 0 ? biased : 1) - 1075;
-
-    const Uint128 product = static_cast<Uint128>(mantissa) * kPowersOfTenInteger[static_cast<std::size_t>(k)];
-    const auto high = static_cast<std::uint64_t>(product >> 64);
-    std::uint64_t significand = static_cast<std::uint64_t>(product);
-    if (high != 0) {  // more than 64 bits: round to 64, nearest with ties to even
-        const int dropped = 64 - std::countl_zero(high);
-        significand = static_cast<std::uint64_t>(product >> dropped);
-        const std::uint64_t rest = static_cast<std::uint64_t>(product) & ((std::uint64_t{1} << dropped) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-        exponent += dropped;
-        if (rest > half || (rest == half && (significand & 1) != 0)) {
-            if (++significand == 0) {
-                significand = std::uint64_t{1} << 63;
-                ++exponent;
-            }
-        }
-    }
-    // The value significand × 2^exponent is below 2^64 and at least 2^56.
-    return exponent >= 0 ? significand << exponent : RoundShiftedToInteger(significand, -exponent);
-}
 
 // s / 10 for an integer s < 2^64, rounded to extended and then to an
 // integer, nearest with ties to even. For s >= 10^17 the extended quotient
@@ -74,11 +20,12 @@ inline std::uint64_t ScaledToInteger(double magnitude, int k) {
 inline std::uint64_t DivideByTenRounded(std::uint64_t s) {
     const std::uint64_t quotient = s / 10;
     const std::uint64_t remainder = s % 10;
-    return quotient + ((remainder > 5 || (remainder == 5 && (quotient & 1) != 0)) ? 1 : 0);
+    return quotient + (static_cast<std::uint64_t>(remainder > 5) | (static_cast<std::uint64_t>(remainder == 5) & quotient));
 }
 
-// The first 15 of the 18 digits of s, plus one where the 16th is 5 or more.
-constexpr std::uint64_t RoundToFifteenDigits(std::uint64_t eighteen) { return (eighteen / 100 + 5) / 10; }
+// The first 15 of the 18 digits of s, plus one where the 16th is 5 or more:
+// (s div 100 + 5) div 10, which is (s + 500) div 1000, one multiplication.
+constexpr std::uint64_t RoundToFifteenDigits(std::uint64_t eighteen) { return (eighteen + 500) / 1000; }
 
 // The eight decimal digits of n < 10^8 as values 0..9, one per byte, the
 // most significant in the lowest byte: a few multiplications by fixed-point
@@ -97,7 +44,8 @@ inline constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
 
 // The digits of 10^14 <= n < 10^15 as text at out[1..15], '0' at out[0] and
 // at out[16..31]; returns how many digits are left without the trailing
-// zeros, found with one compare and a count of leading zero bits.
+// zeros, found with a count of leading zero bits in each half, without a
+// branch on which half holds the last digit.
 inline int WriteFifteenDigits(std::uint64_t n, char* out) {
     const std::uint64_t high = EightDigitValues(n / 100000000);  // 0, d1..d7
     const std::uint64_t low = EightDigitValues(n % 100000000);   // d8..d15
@@ -105,8 +53,55 @@ inline int WriteFifteenDigits(std::uint64_t n, char* out) {
     StoreLittleEndian64(out + 8, low + kAsciiZeros);
     StoreLittleEndian64(out + 16, kAsciiZeros);
     StoreLittleEndian64(out + 24, kAsciiZeros);
-    // The last digit sits in the highest byte; d1 is never 0.
-    return low != 0 ? 15 - std::countl_zero(low) / 8 : 7 - std::countl_zero(high) / 8;
+    // The last digit sits in the highest byte; d1 is never 0, nor high. Where
+    // low is 0, it holds eight zeros, not the seven its count with the low
+    // bit set gives, and high's zeros come off as well. No count of a zero
+    // word: that would be a branch.
+    const int zerosInLow = std::countl_zero(low | 1) / 8 + static_cast<int>(low == 0);
+    const int zerosInHigh = std::countl_zero(high | 1) / 8;
+    return 15 - zerosInLow - (zerosInHigh & -static_cast<int>(low == 0));
+}
+
+// "E", a "-" where the exponent is negative and its digits without leading
+// zeros (|exponent| < 1000), as one word, the first byte the least
+// significant; its length goes to length.
+constexpr std::uint64_t MakeExponentText(int exponent, int& length) {
+    const auto negative = static_cast<unsigned>(exponent < 0);
+    const unsigned size = negative != 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
+    const unsigned hundreds = (size * 41) >> 12;  // size / 100 below 1000
+    const unsigned belowHundred = size - hundreds * 100;
+    const unsigned tens = (belowHundred * 103) >> 10;
+    const unsigned ones = belowHundred - tens * 10;
+    const int digits = 1 + static_cast<int>(size >= 10) + static_cast<int>(size >= 100);
+    const std::uint64_t threeDigits = (hundreds | (tens << 8) | (ones << 16)) + 0x303030;
+    const std::uint64_t shown = threeDigits >> (8 * (3 - digits));  // leading zeros dropped
+    length = 1 + static_cast<int>(negative) + digits;
+    return 'E' | (static_cast<std::uint64_t>(negative) * ('-' << 8)) | (shown << (8 + 8 * negative));
+}
+
+// Every exponent the writer shows: E - 1 from -324 (the smallest subnormal)
+// to 308 (the largest double), and those of the fixed forms between.
+inline constexpr int kFirstShownExponent = -324;
+inline constexpr int kLastShownExponent = 308;
+
+// The exponent texts by table, each with its length in the top byte: one
+// load in place of a few dependent multiplications.
+constexpr auto kExponentTexts = [] {
+    std::array<std::uint64_t, kLastShownExponent - kFirstShownExponent + 1> texts{};
+    for (int exponent = kFirstShownExponent; exponent <= kLastShownExponent; ++exponent) {
+        int length = 0;
+        const std::uint64_t text = MakeExponentText(exponent, length);
+        texts[static_cast<std::size_t>(exponent - kFirstShownExponent)] = text | (static_cast<std::uint64_t>(length) << 56);
+    }
+    return texts;
+}();
+
+// The text of an exponent from kFirstShownExponent to kLastShownExponent, as
+// MakeExponentText gives it.
+inline std::uint64_t ExponentText(int exponent, int& length) {
+    const std::uint64_t entry = kExponentTexts[static_cast<std::size_t>(exponent - kFirstShownExponent)];
+    length = static_cast<int>(entry >> 56);
+    return entry & ((std::uint64_t{1} << 56) - 1);
 }
 
 } // namespace dentaku::detail

@@ -14,6 +14,7 @@
 #include "reading.h"
 #include "scaling.h"
 #include "short_text.h"
+#include "writer_scaling.h"
 #include "writing.h"
 
 namespace dentaku {
@@ -625,11 +626,14 @@ char* WriteExponent(int exponent, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-// The plain algorithm's steps, with integers where they give the same: an
-// exact product in place of the extended multiplication by 10^0..10^22 (the
-// values from about 10^-5 to 10^18), the division by ten, the rounding at the
-// 16th digit and the digits all in integers; the text laid out with stores of
-// fixed length.
+// The plain algorithm's steps in integers, which give the same bits on
+// either extended type: the scaling's two rounded operations and the
+// rounding to an integer (writer_scaling.h), the division by ten, the
+// rounding at the 16th digit and the digits. The three layouts are one: the
+// digits, after up to four '0's, with the separator put in after the integer
+// part and an exponent after them that only the scientific form keeps. The
+// only branches on the value are the scaling's: whether it multiplies or
+// divides, and whether it needs a second factor.
 std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noexcept {
     if (value == 0.0) {
         *out = '0';
@@ -638,47 +642,42 @@ std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noex
     if (!std::isfinite(value)) return WriteNonFinite(value, out);
     const double magnitude = std::fabs(value);
     int e = DecimalExponent(magnitude);
-    const int scale = 18 - e;
-    std::uint64_t eighteen = scale >= 0 && scale <= detail::kLargestExactProductScale
-                                 ? detail::ScaledToInteger(magnitude, scale)
-                                 : ScaleByPowerOfTen(Extended::FromDouble(magnitude), scale).RoundedToInteger().IntegerValue();
-    if (eighteen >= kTenTo18Integer) {
-        eighteen = detail::DivideByTenRounded(eighteen);
-        ++e;
-    }
+    std::uint64_t eighteen = detail::writer::ScaledToInteger(magnitude, 18 - e);
+    const bool nineteenDigits = eighteen >= kTenTo18Integer;
+    const std::uint64_t nineteenMask = 0 - static_cast<std::uint64_t>(nineteenDigits);
+    eighteen = (detail::DivideByTenRounded(eighteen) & nineteenMask) | (eighteen & ~nineteenMask);
+    e += static_cast<int>(nineteenDigits);
     std::uint64_t fifteen = detail::RoundToFifteenDigits(eighteen);
-    if (fifteen == kTenTo15) {  // the carry ran out of d1
-        fifteen = kTenTo14;
-        ++e;
-    }
-    char digitText[32];
-    const int count = detail::WriteFifteenDigits(fifteen, digitText);
-    const char* const digits = digitText + 1;  // followed by '0's
+    const bool carriedOut = fifteen == kTenTo15;  // out of d1: the single digit 1
+    fifteen = carriedOut ? kTenTo14 : fifteen;
+    e += static_cast<int>(carriedOut);
+
+    // Four '0's, then '0' and the 15 digits from digitText + 4, then '0's.
+    char digitText[48];
+    detail::StoreLittleEndian64(digitText, detail::kAsciiZeros);
+    const int count = detail::WriteFifteenDigits(fifteen, digitText + 4);
+    detail::StoreLittleEndian64(digitText + 36, detail::kAsciiZeros);
+
+    // Masks rather than conditions, which the compiler would make branches.
+    const bool scientific = static_cast<unsigned>(e + 3) > 18;  // e > 15 or e < -3
+    const int fixedMask = static_cast<int>(scientific) - 1;
+    const int belowOneMask = fixedMask & -static_cast<int>(e <= 0);
+    const int leadingZeros = (1 - e) & belowOneMask;  // "0", then -e zeros
+    const int integerDigits = 1 + ((e - 1) & fixedMask & ~belowOneMask);  // filled out with '0's
+    const char* const shown = digitText + 5 - leadingZeros;
+    const int moreThanIntegerDigits = leadingZeros + count - integerDigits;
 
     char text[48];
     char* p = text;
     *p = '-';
     p += std::signbit(value) ? 1 : 0;
-    if (e > 15 || e < -3) {
-        p[0] = digits[0];
-        p[1] = decimalSeparator;
-        std::memcpy(p + 2, digits + 1, 16);
-        p += count > 1 ? count + 1 : 1;
-        *p++ = 'E';
-        p = WriteExponent(e - 1, p);
-    } else if (e <= 0) {
-        std::memcpy(p, "0.000", 5);
-        p[1] = decimalSeparator;
-        p += 2 - e;
-        std::memcpy(p, digits, 16);
-        p += count;
-    } else {
-        std::memcpy(p, digits, 16);  // the '0's after D fill the integer part out to e digits
-        p += e;
-        *p = decimalSeparator;
-        std::memcpy(p + 1, digits + e, 16);
-        p += count > e ? count - e + 1 : 0;
-    }
+    std::memcpy(p, shown, 16);
+    p[integerDigits] = decimalSeparator;
+    std::memcpy(p + integerDigits + 1, shown + integerDigits, 24);  // up to 18 after "0" and the separator
+    p += integerDigits + ((moreThanIntegerDigits + 1) & -static_cast<int>(moreThanIntegerDigits > 0));
+    int exponentLength;
+    detail::StoreLittleEndian64(p, detail::ExponentText(e - 1, exponentLength));
+    p += exponentLength & ~fixedMask;
     std::memcpy(out, text, kMaxNumberTextLength);
     return static_cast<std::size_t>(p - text);
 }
