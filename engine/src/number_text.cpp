@@ -401,11 +401,16 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
 
     std::uint64_t n = 0;
     const char* const integerDigits = p;
+    // With long runs, leading zeros are passed once here, so that neither
+    // the count of significant digits nor the long mantissa scans them again.
+    const char* const integerSignificant = p = kLongRuns ? SkipRepeated(p, end, '0') : p;
     const char* const integerEnd = p = AccumulateWrapping<kLongRuns>(p, end, n);
     if (!kLongRuns && p == nullptr) return ReadLongRuns(text, decimalSeparator);
     const char* fractionDigits = p;
+    const char* fractionSignificant = p;
     if (p != end && *p == decimalSeparator) {
-        fractionDigits = ++p;
+        fractionDigits = fractionSignificant = ++p;
+        if (kLongRuns && integerSignificant == integerEnd) fractionSignificant = p = SkipRepeated(p, end, '0');
         p = AccumulateWrapping<kLongRuns>(p, end, n);
         if (!kLongRuns && p == nullptr) return ReadLongRuns(text, decimalSeparator);
     }
@@ -414,8 +419,8 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     int exponent = 0;
     if (p != end && !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
     if ((integerEnd - integerDigits) + (fractionEnd - fractionDigits) > kDigitsAlwaysExact &&
-        SignificantDigits(integerDigits, integerEnd, fractionDigits, fractionEnd) > kDigitsAlwaysExact)
-        return ReadLongMantissa(integerDigits, integerEnd, fractionDigits, fractionEnd, end,
+        SignificantDigits(integerSignificant, integerEnd, fractionSignificant, fractionEnd) > kDigitsAlwaysExact)
+        return ReadLongMantissa(integerSignificant, integerEnd, fractionSignificant, fractionEnd, end,
                                 exponent - (fractionEnd - fractionDigits), negative);
 
     const std::int64_t scale = exponent - (fractionEnd - fractionDigits);
