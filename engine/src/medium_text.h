@@ -1,5 +1,5 @@
 // The reader's front end for texts of kShortTextMax + 1 to kMediumTextMax
-// bytes, most of them mantissas of 20 digits and more: the text classified
+// bytes, and for the shorter ones of 20 digits and more, most of them mantissas of 20 digits and more: the text classified
 // with three 16-byte loads and its fields found once from the byte masks, as
 // the short front end does, so that a long mantissa goes to its valuation
 // without a second pass over the text. Texts it does not place (blanks,
@@ -64,8 +64,8 @@ struct WideByteClasses {
 }
 #endif
 
-// Where the fields of a text of kShortTextMax + 1 to kMediumTextMax bytes
-// lie. Positions are from the text's start.
+// Where the fields of a text of 8 to kMediumTextMax bytes lie (the last
+// eight bytes are loaded for the exponent). Positions are from the text's start.
 struct MediumFields {
     int signLength, integerEnd, fractionStart, fractionEnd;
     int exponent;  // its value, where the text has one of up to three digits

@@ -445,11 +445,16 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     return ReadText<true>(text, decimalSeparator);
 }
 
+
+ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
+
 // A short text the front end does not value: one it found outside the
 // syntax, which fails unless a blank may account for it, or one with more
-// digits than it takes.
+// digits than it takes; those long enough to have more than
+// kDigitsAlwaysExact of them are placed as the longer texts are.
 [[gnu::noinline]] ReadResult ReadShortTextFurther(std::string_view text, char decimalSeparator, bool fails) {
     if (fails) return kNotANumber;
+    if (text.size() > kDigitsAlwaysExact) return ReadMediumText(text, decimalSeparator);
     return ReadText<false>(text, decimalSeparator);
 }
 
@@ -481,7 +486,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     return {ReadStatus::Ok, std::bit_cast<double>(magnitude | (std::uint64_t{fields.negative} << 63))};
 }
 
-// Texts of kShortTextMax + 1 to kMediumTextMax bytes: a mantissa of more
+// Texts of kDigitsAlwaysExact + 1 to kMediumTextMax bytes: a mantissa of more
 // than kDigitsAlwaysExact significant digits goes to its valuation from the
 // fields found here, in one pass; every other text to the general reader.
 // Read from a padded copy where the loads would leave the text's page.
