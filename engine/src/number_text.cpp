@@ -10,6 +10,7 @@
 #include "dentaku/exceptions.h"
 #include "decimal_digits.h"
 #include "extended_rounding.h"
+#include "medium_text.h"
 #include "powers_of_ten.h"
 #include "reading.h"
 #include "scaling.h"
@@ -444,11 +445,16 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     return ReadText<true>(text, decimalSeparator);
 }
 
+
+ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
+
 // A short text the front end does not value: one it found outside the
 // syntax, which fails unless a blank may account for it, or one with more
-// digits than it takes.
+// digits than it takes; those long enough to have more than
+// kDigitsAlwaysExact of them are placed as the longer texts are.
 [[gnu::noinline]] ReadResult ReadShortTextFurther(std::string_view text, char decimalSeparator, bool fails) {
     if (fails) return kNotANumber;
+    if (text.size() > kDigitsAlwaysExact) return ReadMediumText(text, decimalSeparator);
     return ReadText<false>(text, decimalSeparator);
 }
 
@@ -480,10 +486,37 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     return {ReadStatus::Ok, std::bit_cast<double>(magnitude | (std::uint64_t{fields.negative} << 63))};
 }
 
+// Texts of kDigitsAlwaysExact + 1 to kMediumTextMax bytes: a mantissa of more
+// than kDigitsAlwaysExact significant digits goes to its valuation from the
+// fields found here, in one pass; every other text to the general reader.
+// Read from a padded copy where the loads would leave the text's page.
+[[gnu::no_sanitize_address, gnu::noinline]] ReadResult ReadMediumText(std::string_view text, char decimalSeparator) {
+    const char* base = text.data();
+    alignas(16) char padded[detail::kMediumTextClassified];
+    if (!detail::MediumTextWindowInOnePage(base)) [[unlikely]] {
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, text.data(), text.size());
+        base = padded;
+    }
+    const int length = static_cast<int>(text.size());
+    const detail::MediumFields fields = detail::FindMediumFields(base, length, decimalSeparator);
+    const char* const integer = base + fields.signLength;
+    const char* const integerEnd = base + fields.integerEnd;
+    const char* const fraction = base + fields.fractionStart;
+    const char* const fractionEnd = base + fields.fractionEnd;
+    const bool manyDigits = (integerEnd - integer) + (fractionEnd - fraction) > kDigitsAlwaysExact;
+    if (!(fields.placed & manyDigits & (decimalSeparator != ' ')) ||
+        SignificantDigits(integer, integerEnd, fraction, fractionEnd) <= kDigitsAlwaysExact) [[unlikely]]
+        return ReadText<false>(text, decimalSeparator);
+    return ReadLongMantissa(integer, integerEnd, fraction, fractionEnd, base + length,
+                            fields.exponent - (fractionEnd - fraction), fields.negative);
+}
+
 } // namespace
 
 ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
     if (text.size() <= detail::kShortTextMax) return ReadShortText(text, decimalSeparator);
+    if (text.size() <= detail::kMediumTextMax) return ReadMediumText(text, decimalSeparator);
     return ReadText<false>(text, decimalSeparator);
 }
 

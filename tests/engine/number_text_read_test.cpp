@@ -304,11 +304,17 @@ private:
 TEST(ReadNumberText, TextsAtTheEdgesOfMappedMemoryReadOnlyTheirOwnBytes) {
     GuardedPage page;
     ASSERT_TRUE(page.Mapped());
-    // Every outcome of the short path, up to its longest text, and beyond it.
+    // Every outcome of the short path and of the one for texts of up to 48
+    // bytes, up to their longest texts, and beyond them.
     for (const std::string text :
          {"", "5", "-", ".", "-0", "1e", "1e+", "-2.5E-3", "12345678901234567", "0.000123456789012345",
           "1.7976931348623157e308", "-1.2345678901234567e+123", "1234567890123456789012345", " 12 ", "1,5",
-          "1e0005", "9007199254740993", "12x"}) {
+          "1e0005", "9007199254740993", "12x",
+          "-1234567890.12345678901234567890e-123", "123456789012345678901234567890123456789012345678",
+          "0.0000000000000000000000001234567", "1.2345678901234567890123e1234", " 1.2345678901234567890123456",
+          "+98765432109876543210.5e+", "1.23456789012345678901234567890123456789012345x",
+          "0000000000000000000000000000.000000012345678901234567890123", "12345678901234567890123e-",
+          "12345678901234567890.1", "-0.000123456789012345678", "00000000000000000001.5"}) {
         for (const auto place : {&GuardedPage::AtStart, &GuardedPage::AtMiddle, &GuardedPage::AtEnd}) {
             const std::string_view placed = (page.*place)(text);
             const ReadResult fast = ReadNumberText(placed, '.');

@@ -1,0 +1,110 @@
+// The reader's front end for texts of kShortTextMax + 1 to kMediumTextMax
+// bytes, and for the shorter ones of 20 digits and more, most of them mantissas of 20 digits and more: the text classified
+// with three 16-byte loads and its fields found once from the byte masks, as
+// the short front end does, so that a long mantissa goes to its valuation
+// without a second pass over the text. Texts it does not place (blanks,
+// long exponents, few digits) go on to the general reader.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "short_text.h"
+
+namespace dentaku::detail {
+
+inline constexpr std::size_t kMediumTextMax = 48;
+inline constexpr std::uintptr_t kMediumTextClassified = 48;
+
+// The loads reach kMediumTextClassified bytes from the text's start and none
+// before it.
+inline bool MediumTextWindowInOnePage(const char* text) {
+    return (reinterpret_cast<std::uintptr_t>(text) & (kSmallestPage - 1)) <= kSmallestPage - kMediumTextClassified;
+}
+
+// Bit i set where byte i of the 48 is of the class; the top 16 bits clear.
+struct WideByteClasses {
+    std::uint64_t digits, separators, exponentMarks, blanks;
+};
+
+#if defined(__SSE2__)
+[[DENTAKU_READS_AROUND_TEXT]] inline WideByteClasses ClassifyFortyEightBytes(const char* p, char separator) {
+    const __m128i separators = _mm_set1_epi8(separator);
+    const __m128i blanks = _mm_set1_epi8(' ');
+    WideByteClasses classes{};
+    for (int block = 0; block < 3; ++block) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
+        const __m128i value = _mm_sub_epi8(x, _mm_set1_epi8('0'));  // a digit's at most 9, unsigned
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+        // 'E' | 0x20 is 'e', and no other byte becomes 'e'.
+        const __m128i mark = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+        const auto bits = [block](__m128i lanes) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(lanes))) << (16 * block);
+        };
+        classes.digits |= bits(digit);
+        classes.separators |= bits(_mm_cmpeq_epi8(x, separators));
+        classes.exponentMarks |= bits(mark);
+        classes.blanks |= bits(_mm_cmpeq_epi8(x, blanks));
+    }
+    return classes;
+}
+#else
+[[DENTAKU_READS_AROUND_TEXT]] inline WideByteClasses ClassifyFortyEightBytes(const char* p, char separator) {
+    WideByteClasses classes{};
+    for (int i = 0; i < 48; ++i) {
+        const char c = p[i];
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (c >= '0' && c <= '9') classes.digits |= bit;
+        if (c == separator) classes.separators |= bit;
+        if (c == 'e' || c == 'E') classes.exponentMarks |= bit;
+        if (c == ' ') classes.blanks |= bit;
+    }
+    return classes;
+}
+#endif
+
+// Where the fields of a text of 8 to kMediumTextMax bytes lie (the last
+// eight bytes are loaded for the exponent). Positions are from the text's start.
+struct MediumFields {
+    int signLength, integerEnd, fractionStart, fractionEnd;
+    int exponent;  // its value, where the text has one of up to three digits
+    bool negative;
+    bool placed;  // follows the syntax without blanks, and its exponent was read here
+};
+
+// The fields of the `length` bytes at p; the kMediumTextClassified bytes
+// from p must be readable, and those after the text count for nothing.
+[[DENTAKU_READS_AROUND_TEXT]] inline MediumFields FindMediumFields(const char* p, int length, char separator) {
+    const WideByteClasses classes = ClassifyFortyEightBytes(p, separator);
+    const std::uint64_t outside = ~std::uint64_t{0} << length;  // length below 64
+    const std::uint64_t inside = ~outside;
+    const std::uint64_t nonDigits = ~classes.digits | outside;
+    const auto at = [&](std::uint64_t mask, int i) { return static_cast<int>(((mask & inside) >> i) & 1); };
+
+    const int signLength = IsSign(p[0]);
+    const int integerEnd = NextSetBit(nonDigits, signLength);
+    const int fractionStart = integerEnd + at(classes.separators, integerEnd);
+    const int fractionEnd = NextSetBit(nonDigits, fractionStart);
+
+    // The run of digits that ends the text, and the byte before it: the
+    // exponent's digits and its sign or mark, where it has one. A text of
+    // digits alone has no byte before them; any byte that is no sign will do.
+    const int trailingDigits = std::countl_zero(~((classes.digits & inside) << (64 - length)));
+    const int before = length - trailingDigits - 1;
+    const char beforeExponent = before >= 0 ? p[before] : '0';
+    const int hasExponent = at(classes.exponentMarks, fractionEnd);
+    const bool exponentEndsText = fractionEnd + hasExponent * (1 + IsSign(beforeExponent)) ==
+                                  length - (trailingDigits & -hasExponent);
+    const bool followsSyntax = exponentEndsText & (fractionEnd > signLength);
+    const bool exponentRead = (hasExponent == 0) | (trailingDigits <= kShortExponentDigits);
+
+    const int exponentValue = ThreeDigitsValue(LoadWordAround(p + length - 8) ^ kAsciiZeroBytes,
+                                               std::min(trailingDigits, kShortExponentDigits));
+    const int negation = -static_cast<int>(beforeExponent == '-');
+    const int exponent = ((exponentValue ^ negation) - negation) & -hasExponent;
+    const bool placed = followsSyntax & exponentRead & ((classes.blanks & inside) == 0);
+    return {signLength, integerEnd, fractionStart, fractionEnd, exponent, p[0] == '-', placed};
+}
+
+} // namespace dentaku::detail
