@@ -9,11 +9,13 @@ namespace dentaku::detail {
 __extension__ typedef unsigned __int128 Uint128;
 
 // Whether a value kept with rest below it (rest as a fraction of 2^64 of the
-// kept value's last unit) rounds up: nearest, ties to even. Without
-// branches: on varied values the outcome cannot be predicted.
+// kept value's last unit) rounds up: nearest, ties to even. That is exactly
+// where rest + (kept & 1) exceeds a half, so where adding 2^63 - 1 and the
+// last bit to rest carries out of 64 bits: one addition and its carry, no
+// branch, as on varied values the outcome cannot be predicted.
 constexpr std::uint64_t RoundsUp(std::uint64_t kept, std::uint64_t rest) {
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-    return static_cast<std::uint64_t>(rest > kHalf) | (static_cast<std::uint64_t>(rest == kHalf) & kept);
+    constexpr std::uint64_t kHalfLessOne = (std::uint64_t{1} << 63) - 1;
+    return static_cast<std::uint64_t>(rest + (kHalfLessOne + (kept & 1)) < rest);
 }
 
 // floor((2^128 - 1) / d) - 2^64 for d >= 2^63: the reciprocal that
