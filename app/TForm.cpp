@@ -186,19 +186,25 @@ void TForm::BindEvents(std::span<const PublishedMethod> methods) {
 // The window's font as the description gives it: the named face, or the
 // first of its stand-ins that is installed, at the designed height adapted to
 // this screen's resolution.
-QFont TForm::DescribedFont() const {
+QFont TForm::DescribedFont() {
     const int designPpi = IntSetting(this, "PixelsPerInch");
     const int ppi = logicalDpiY();
     int fontHeight = IntSetting(this, "FontHeight");
     if (designPpi > 0 && ppi != designPpi) fontHeight = dentaku::app::MulDiv(fontHeight, ppi, designPpi);
 
+    // Looked up once per name: the description sets the font's name, height
+    // and resolution one by one, and the installed faces stay the same.
+    const QString name = property("FontName").toString();
+    if (name != facesFor_ || faces_.isEmpty()) {
+        facesFor_ = name;
+        faces_ = FontFamilies(name);
+        installedFace_ = FirstInstalledFace(faces_);
+    }
     QFont font;
-    const QStringList faces = FontFamilies(property("FontName").toString());
-    const QString installed = FirstInstalledFace(faces);
-    if (installed.isEmpty())
-        font.setFamilies(faces);
+    if (installedFace_.isEmpty())
+        font.setFamilies(faces_);
     else
-        font.setFamily(installed);
+        font.setFamily(installedFace_);
     font.setPixelSize(std::max(1, std::abs(fontHeight)));
     return font;
 }

@@ -66,7 +66,7 @@ private:
     void AdoptControls();
     void ApplyButtonRules();
     void BindEvents(std::span<const PublishedMethod> methods);
-    QFont DescribedFont() const;
+    QFont DescribedFont();
     void ApplyDescribedFont();
     void ScaleToScreen();
     void PlaceOnScreen();
@@ -80,5 +80,10 @@ private:
     QSize extent_;           // the controls' extent from the client area's origin
     TAnnouncer* announcer_ = nullptr;
     QRect outer_;            // the window's frame: position and outer size
+    // The faces for the described face name, and the first of them that is
+    // installed, as last looked up.
+    QString facesFor_;
+    QStringList faces_;
+    QString installedFace_;
     bool frameFitted_ = false;
 };
