@@ -166,11 +166,12 @@ constexpr auto kExponentTexts = [] {
 }();
 
 // The text of an exponent from kFirstShownExponent to kLastShownExponent, as
-// MakeExponentText gives it.
+// MakeExponentText gives it, in the low five bytes (the top byte holds its
+// length, the bytes between are 0).
 inline std::uint64_t ExponentText(int exponent, int& length) {
     const std::uint64_t entry = kExponentTexts[static_cast<std::size_t>(exponent - kFirstShownExponent)];
     length = static_cast<int>(entry >> 56);
-    return entry & ((std::uint64_t{1} << 56) - 1);
+    return entry;
 }
 
 } // namespace dentaku::detail
