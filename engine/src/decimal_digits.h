@@ -62,13 +62,19 @@ inline SixteenBytes SixteenDigitValues(std::uint64_t n) {
     const __m128i upper = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xd1b71759))), 45);
     const __m128i lower = _mm_sub_epi32(halves, _mm_mul_epu32(upper, _mm_set1_epi32(10000)));
     const __m128i fours = _mm_or_si128(upper, _mm_slli_epi64(lower, 32));  // 32-bit lanes below 10^4
-    // lane / 100 = (lane × 5243) >> 19 below 43699.
+    // lane / 100 = (lane × 5243) >> 19 below 43699; the remainder by a
+    // multiply-add on the 32-bit lanes, which the compiler leaves one
+    // instruction (a plain multiplication it makes five shifts and adds).
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
-    const __m128i pairs =
-        _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
-    // lane / 10 = (lane × 6554) >> 16 below 100.
-    const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
-    return _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+    const __m128i belowHundred = _mm_sub_epi32(fours, _mm_madd_epi16(hundreds, _mm_set1_epi32(100)));
+    const __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(belowHundred, 16));  // 16-bit lanes below 100
+    // lane / 10 = (lane × 6554) >> 16 below 100, and the low 16 bits of that
+    // product are the fraction: (lane mod 10) / 10 + lane × 0.4 / 2^16, which
+    // times 10 is the last digit (the error stays below 0.01).
+    const __m128i factor = _mm_set1_epi16(6554);
+    const __m128i tens = _mm_mulhi_epu16(pairs, factor);
+    const __m128i ones = _mm_mulhi_epu16(_mm_mullo_epi16(pairs, factor), _mm_set1_epi16(10));
+    return _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
 }
 
 inline SixteenBytes AsText(SixteenBytes values) { return _mm_add_epi8(values, _mm_set1_epi8('0')); }
