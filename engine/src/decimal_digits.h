@@ -1,7 +1,8 @@
 // The writer's integer steps after the scaling, each giving exactly what the
 // extended operations of the plain algorithm give: the division of s by ten,
-// the rounding at the 16th digit, the digits as text eight at a time, and
-// the exponent's text.
+// the rounding at the 16th digit, the digits as text sixteen bytes at a
+// time with the count of those left without trailing zeros, and the
+// exponent's text.
 #pragma once
 
 #include <array>
@@ -11,7 +12,7 @@
 
 #include "byte_order.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -49,11 +50,12 @@ inline constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
 // The sixteen digits of 10 × n for 10^14 <= n < 10^15 (n's fifteen and a 0)
 // as values 0..9, one byte each in memory order: d1..d8 of n / 10^7 and
 // d9..d15, 0 of (n mod 10^7) × 10.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 using SixteenBytes = __m128i;
 
-// Both halves in the lanes of one register, by the steps of EightDigitValues
-// on 16-bit lanes: twelve vector operations for all sixteen digits.
+// Both halves in the lanes of one register, by the reciprocals of
+// EightDigitValues on 16-bit lanes: about a dozen vector operations for all
+// sixteen digits.
 inline SixteenBytes SixteenDigitValues(std::uint64_t n) {
     const auto first = static_cast<long long>(n / 10000000);
     const auto second = static_cast<long long>(n % 10000000 * 10);
