@@ -97,7 +97,8 @@ inline SixteenBytes OpenedAt(SixteenBytes bytes, const char* fromKMask) {
 
 inline void StoreSixteen(char* p, SixteenBytes bytes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes); }
 #else
-// Bytes 0..7 and 8..15 as words, the first byte the least significant.
+// Elsewhere the same on two words: bytes 0..7 and 8..15, the first byte the
+// least significant.
 struct SixteenBytes {
     std::uint64_t first, second;
 };
@@ -108,9 +109,9 @@ inline SixteenBytes SixteenDigitValues(std::uint64_t n) {
 
 inline SixteenBytes AsText(SixteenBytes values) { return {values.first + kAsciiZeros, values.second + kAsciiZeros}; }
 
-// The last digit sits in the highest byte of second, which is never 0; d1 is
-// never 0, nor first. Where only the appended 0 and zeros precede it in
-// second, first's zeros come off as well.
+// The appended 0 sits in the highest byte of second; d1 is never 0, nor
+// first. Where second is all zeros, first's trailing zeros come off as well.
+// No count of a zero word: that would be a branch.
 inline int SignificantDigits(SixteenBytes values) {
     const bool secondZero = values.second == 0;
     const int zerosInSecond = std::countl_zero(values.second | 1) / 8 + static_cast<int>(secondZero);

@@ -691,7 +691,8 @@ constexpr int kFirstLaidOut = -4;
 constexpr int kLastLaidOut = 16;
 constexpr auto kDigitLayouts = [] {
     std::array<DigitLayout, kLastLaidOut - kFirstLaidOut + 1> layouts{};
-    for (int e = kFirstLaidOut; e <= kLastLaidOut; ++e) layouts[static_cast<std::size_t>(e - kFirstLaidOut)] = MakeDigitLayout(e);
+    for (int e = kFirstLaidOut; e <= kLastLaidOut; ++e)
+        layouts[static_cast<std::size_t>(e - kFirstLaidOut)] = MakeDigitLayout(e);
     return layouts;
 }();
 
@@ -705,7 +706,8 @@ constexpr auto kDigitLayouts = [] {
                                                            char separator, char* out) {
     const detail::SixteenBytes digits = detail::SixteenDigitValues(fifteen);
     const int count = detail::SignificantDigits(digits);
-    const DigitLayout& layout = kDigitLayouts[static_cast<std::size_t>(std::clamp(e, kFirstLaidOut, kLastLaidOut) - kFirstLaidOut)];
+    const int laidOutAs = std::clamp(e, kFirstLaidOut, kLastLaidOut);
+    const DigitLayout& layout = kDigitLayouts[static_cast<std::size_t>(laidOutAs - kFirstLaidOut)];
     const int shownDigits = layout.leadingZeros + count;
     const int mantissaLength = shownDigits > layout.integerDigits ? shownDigits + 1 : layout.integerDigits;
 
@@ -721,7 +723,8 @@ constexpr auto kDigitLayouts = [] {
     char* const exponentAt = layout.scientific != 0 ? p + mantissaLength : scratch;
     detail::StoreLittleEndian32(exponentAt, static_cast<std::uint32_t>(exponent));
     exponentAt[4] = static_cast<char>(exponent >> 32);
-    return static_cast<std::size_t>(static_cast<int>(negative) + mantissaLength + (exponentLength & -static_cast<int>(layout.scientific)));
+    const int shownExponentLength = exponentLength & -static_cast<int>(layout.scientific);
+    return static_cast<std::size_t>(static_cast<int>(negative) + mantissaLength + shownExponentLength);
 }
 
 } // namespace
