@@ -133,8 +133,9 @@ inline void StoreSixteen(char* p, SixteenBytes bytes) {
 #endif
 
 // Sixteen 0 bytes, then sixteen 0xFF: from kOpeningMasks.data() + 16 - k,
-// the mask of OpenedAt for k from 0 to 16 (16 opens nothing).
-inline constexpr auto kOpeningMasks = [] {
+// the mask of OpenedAt for k from 0 to 16 (16 opens nothing). Aligned so
+// that no load of it straddles two cache lines.
+alignas(32) inline constexpr auto kOpeningMasks = [] {
     std::array<char, 32> masks{};
     for (std::size_t i = 16; i < masks.size(); ++i) masks[i] = static_cast<char>(0xFF);
     return masks;
