@@ -20,4 +20,9 @@ inline void StoreLittleEndian64(char* p, std::uint64_t word) {
     std::memcpy(p, &word, 8);
 }
 
+inline void StoreLittleEndian32(char* p, std::uint32_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    std::memcpy(p, &word, 4);
+}
+
 } // namespace dentaku::detail

@@ -1,7 +1,8 @@
 // The writer's integer steps after the scaling, each giving exactly what the
 // extended operations of the plain algorithm give: the division of s by ten,
-// the rounding at the 16th digit, the digits as text eight at a time, and
-// the exponent's text.
+// the rounding at the 16th digit, the digits as text sixteen bytes at a
+// time with the count of those left without trailing zeros, and the
+// exponent's text.
 #pragma once
 
 #include <array>
@@ -10,6 +11,10 @@
 #include <cstdint>
 
 #include "byte_order.h"
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace dentaku::detail {
 
@@ -42,25 +47,99 @@ constexpr std::uint64_t EightDigitValues(std::uint64_t n) {
 
 inline constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
 
-// The digits of 10^14 <= n < 10^15 as text at out[1..15], '0' at out[0] and
-// at out[16..31]; returns how many digits are left without the trailing
-// zeros, found with a count of leading zero bits in each half, without a
-// branch on which half holds the last digit.
-inline int WriteFifteenDigits(std::uint64_t n, char* out) {
-    const std::uint64_t high = EightDigitValues(n / 100000000);  // 0, d1..d7
-    const std::uint64_t low = EightDigitValues(n % 100000000);   // d8..d15
-    StoreLittleEndian64(out, high + kAsciiZeros);
-    StoreLittleEndian64(out + 8, low + kAsciiZeros);
-    StoreLittleEndian64(out + 16, kAsciiZeros);
-    StoreLittleEndian64(out + 24, kAsciiZeros);
-    // The last digit sits in the highest byte; d1 is never 0, nor high. Where
-    // low is 0, it holds eight zeros, not the seven its count with the low
-    // bit set gives, and high's zeros come off as well. No count of a zero
-    // word: that would be a branch.
-    const int zerosInLow = std::countl_zero(low | 1) / 8 + static_cast<int>(low == 0);
-    const int zerosInHigh = std::countl_zero(high | 1) / 8;
-    return 15 - zerosInLow - (zerosInHigh & -static_cast<int>(low == 0));
+// The sixteen digits of 10 × n for 10^14 <= n < 10^15 (n's fifteen and a 0)
+// as values 0..9, one byte each in memory order: d1..d8 of n / 10^7 and
+// d9..d15, 0 of (n mod 10^7) × 10.
+#if defined(__SSE2__) && defined(__x86_64__)
+using SixteenBytes = __m128i;
+
+// Both halves in the lanes of one register, by the reciprocals of
+// EightDigitValues on 16-bit lanes: about a dozen vector operations for all
+// sixteen digits.
+inline SixteenBytes SixteenDigitValues(std::uint64_t n) {
+    const auto first = static_cast<long long>(n / 10000000);
+    const auto second = static_cast<long long>(n % 10000000 * 10);
+    const __m128i halves = _mm_unpacklo_epi64(_mm_cvtsi64_si128(first), _mm_cvtsi64_si128(second));
+    // half / 10^4 = (half × 0xd1b71759) >> 45 below 2^32.
+    const __m128i upper = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xd1b71759))), 45);
+    const __m128i lower = _mm_sub_epi32(halves, _mm_mul_epu32(upper, _mm_set1_epi32(10000)));
+    const __m128i fours = _mm_or_si128(upper, _mm_slli_epi64(lower, 32));  // 32-bit lanes below 10^4
+    // lane / 100 = (lane × 5243) >> 19 below 43699; the remainder by a
+    // multiply-add on the 32-bit lanes, which the compiler leaves one
+    // instruction (a plain multiplication it makes five shifts and adds).
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+    const __m128i belowHundred = _mm_sub_epi32(fours, _mm_madd_epi16(hundreds, _mm_set1_epi32(100)));
+    const __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(belowHundred, 16));  // 16-bit lanes below 100
+    // lane / 10 = (lane × 6554) >> 16 below 100, and the low 16 bits of that
+    // product are the fraction: (lane mod 10) / 10 + lane × 0.4 / 2^16, which
+    // times 10 is the last digit (the error stays below 0.01).
+    const __m128i factor = _mm_set1_epi16(6554);
+    const __m128i tens = _mm_mulhi_epu16(pairs, factor);
+    const __m128i ones = _mm_mulhi_epu16(_mm_mullo_epi16(pairs, factor), _mm_set1_epi16(10));
+    return _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
 }
+
+inline SixteenBytes AsText(SixteenBytes values) { return _mm_add_epi8(values, _mm_set1_epi8('0')); }
+
+// How many of the digits are left without the trailing zeros: the last one
+// not 0 found by one compare and a count of leading zero bits (d1 is never 0).
+inline int SignificantDigits(SixteenBytes values) {
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(values, _mm_setzero_si128())));
+    return static_cast<int>(std::bit_width((~zeros & 0xFFFF) | 1));
+}
+
+// bytes[i] for i < k, bytes[i - 1] from k on: room for one byte at k.
+inline SixteenBytes OpenedAt(SixteenBytes bytes, const char* fromKMask) {
+    const __m128i shifted = _mm_slli_si128(bytes, 1);
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fromKMask));
+    return _mm_xor_si128(bytes, _mm_and_si128(_mm_xor_si128(bytes, shifted), mask));
+}
+
+inline void StoreSixteen(char* p, SixteenBytes bytes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes); }
+#else
+// Elsewhere the same on two words: bytes 0..7 and 8..15, the first byte the
+// least significant.
+struct SixteenBytes {
+    std::uint64_t first, second;
+};
+
+inline SixteenBytes SixteenDigitValues(std::uint64_t n) {
+    return {EightDigitValues(n / 10000000), EightDigitValues(n % 10000000 * 10)};
+}
+
+inline SixteenBytes AsText(SixteenBytes values) { return {values.first + kAsciiZeros, values.second + kAsciiZeros}; }
+
+// The appended 0 sits in the highest byte of second; d1 is never 0, nor
+// first. Where second is all zeros, first's trailing zeros come off as well.
+// No count of a zero word: that would be a branch.
+inline int SignificantDigits(SixteenBytes values) {
+    const bool secondZero = values.second == 0;
+    const int zerosInSecond = std::countl_zero(values.second | 1) / 8 + static_cast<int>(secondZero);
+    const int zerosInFirst = std::countl_zero(values.first | 1) / 8;
+    return 16 - zerosInSecond - (zerosInFirst & -static_cast<int>(secondZero));
+}
+
+inline SixteenBytes OpenedAt(SixteenBytes bytes, const char* fromKMask) {
+    const SixteenBytes shifted{bytes.first << 8, (bytes.second << 8) | (bytes.first >> 56)};
+    const std::uint64_t maskFirst = LoadLittleEndian64(fromKMask), maskSecond = LoadLittleEndian64(fromKMask + 8);
+    return {bytes.first ^ ((bytes.first ^ shifted.first) & maskFirst),
+            bytes.second ^ ((bytes.second ^ shifted.second) & maskSecond)};
+}
+
+inline void StoreSixteen(char* p, SixteenBytes bytes) {
+    StoreLittleEndian64(p, bytes.first);
+    StoreLittleEndian64(p + 8, bytes.second);
+}
+#endif
+
+// Sixteen 0 bytes, then sixteen 0xFF: from kOpeningMasks.data() + 16 - k,
+// the mask of OpenedAt for k from 0 to 16 (16 opens nothing). Aligned so
+// that no load of it straddles two cache lines.
+alignas(32) inline constexpr auto kOpeningMasks = [] {
+    std::array<char, 32> masks{};
+    for (std::size_t i = 16; i < masks.size(); ++i) masks[i] = static_cast<char>(0xFF);
+    return masks;
+}();
 
 // "E", a "-" where the exponent is negative and its digits without leading
 // zeros (|exponent| < 1000), as one word, the first byte the least
@@ -97,11 +176,12 @@ constexpr auto kExponentTexts = [] {
 }();
 
 // The text of an exponent from kFirstShownExponent to kLastShownExponent, as
-// MakeExponentText gives it.
+// MakeExponentText gives it, in the low five bytes (the top byte holds its
+// length, the bytes between are 0).
 inline std::uint64_t ExponentText(int exponent, int& length) {
     const std::uint64_t entry = kExponentTexts[static_cast<std::size_t>(exponent - kFirstShownExponent)];
     length = static_cast<int>(entry >> 56);
-    return entry & ((std::uint64_t{1} << 56) - 1);
+    return entry;
 }
 
 } // namespace dentaku::detail

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <regex>
 #include <string>
@@ -108,12 +109,15 @@ TEST(FloatToStr, ReadingTheTextBackGivesTheSameText) {
 // The writer's shortcuts write what the plain algorithm writes, byte for
 // byte: on every pinned case above, on doubles around every power of ten and
 // every 15-digit rounding step, and on random doubles of every exponent and
-// of the values a calculator shows.
+// of the values a calculator shows. Nothing is written past out's
+// kMaxNumberTextLength bytes.
 void ExpectSameAsReference(double d) {
-    char fast[kMaxNumberTextLength], plain[kMaxNumberTextLength];
+    char fast[kMaxNumberTextLength + 8], plain[kMaxNumberTextLength];
+    std::memset(fast, '#', sizeof fast);
     const std::size_t fastLength = WriteNumberText(d, ',', fast);
     const std::size_t plainLength = detail::WriteNumberTextReference(d, ',', plain);
     ASSERT_EQ(std::string_view(fast, fastLength), std::string_view(plain, plainLength)) << std::hexfloat << d;
+    ASSERT_EQ(std::string_view(fast + kMaxNumberTextLength, 8), "########") << std::hexfloat << d;
 }
 
 TEST(FloatToStr, ShortcutsWriteWhatThePlainAlgorithmWrites) {
