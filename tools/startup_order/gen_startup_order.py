@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes app/startup_order.ld, the linker script by which build/bin/dentaku
-keeps together the code it runs from exec to its first window: the kernel
-maps a program's file in blocks of neighbouring pages, so code that runs at
-start-up spread among code that does not makes all of it resident.
+"""Writes app/startup_order.ld, the list of sections that the link of
+build/bin/dentaku puts first in .text (cmake/StartupLinkScript.cmake
+includes it), so that the code it runs from exec to its first window lies
+together: the kernel maps a program's file in blocks of neighbouring pages,
+so code that runs at start-up spread among code that does not makes all of
+it resident.
 
 Runs build/bin/dentaku once under callgrind until its window is mapped (as
 bench/startup --callgrind does), takes the program's own functions that ran,
