@@ -185,17 +185,27 @@ std::string NumericLocaleName() {
     return {};
 }
 
+namespace {
+
+// A byte above 0x7F is a character of the locale's own code page, never one
+// character of the entry's UTF-8 text.
+char SeparatorFromRadix(const char* radix) {
+    return radix != nullptr && std::strlen(radix) == 1 && static_cast<unsigned char>(radix[0]) < 0x80 ? radix[0]
+                                                                                                      : '.';
+}
+
+} // namespace
+
 char DecimalSeparatorOfLocale(const std::string& localeName) {
     const char* name = localeName.empty() ? "C" : localeName.c_str();
+    // Qt has already made the user's locale the program's (setlocale at its
+    // start); when that is the one named, its radix is read from it rather
+    // than from a second copy, which would run libc code nothing else needs.
+    if (const char* inForce = setlocale(LC_NUMERIC, nullptr); inForce != nullptr && std::strcmp(inForce, name) == 0)
+        return SeparatorFromRadix(nl_langinfo(RADIXCHAR));
     const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr)) return '.';
-    const char* radix = nl_langinfo_l(RADIXCHAR, locale);
-    // A byte above 0x7F is a character of the locale's own code page, never
-    // one character of the entry's UTF-8 text.
-    const char separator = radix != nullptr && std::strlen(radix) == 1 &&
-                                   static_cast<unsigned char>(radix[0]) < 0x80
-                               ? radix[0]
-                               : '.';
+    const char separator = SeparatorFromRadix(nl_langinfo_l(RADIXCHAR, locale));
     freelocale(locale);
     return separator;
 }

@@ -184,11 +184,15 @@ void FitIconToResolution(QMessageBox& box) {
     iconLabel->setPixmap(pixmap);
 }
 
-// MAINICON, from the pixels generated from its XPM file at build time.
+// MAINICON, from the pixels generated from its XPM file at build time. They
+// are kept as straight ARGB32, the form in which the X server takes a
+// window's icon, so that Qt sends them without a conversion, for which it
+// would first set up its thread pool; being opaque or zero, they are the
+// same words premultiplied.
 QPixmap MainIcon() {
     const QImage image(reinterpret_cast<const uchar*>(kMainIconPixels), kMainIconWidth, kMainIconHeight,
-                       QImage::Format_ARGB32_Premultiplied);
-    return QPixmap::fromImage(image);
+                       QImage::Format_ARGB32);
+    return QPixmap::fromImage(image, Qt::NoFormatConversion);
 }
 
 } // namespace

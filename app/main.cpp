@@ -2,7 +2,12 @@
 #include "application.h"
 #include "ending.h"
 
+#include <malloc.h>
+
 int main(int argc, char* argv[]) {
+    // One malloc arena for all threads: Qt's X event reader and D-Bus threads
+    // allocate a little each, and an arena of their own would hold pages for it.
+    mallopt(M_ARENA_MAX, 1);
     dentaku::app::CatchEndingSignals();
     TApplication application(argc, argv);
     dentaku::app::EndOnSignalsAndLostDisplay(application);

@@ -7,7 +7,8 @@
 //           map is seen>
 //           shmem_kib=<the part of it in shared memory: the window's backing
 //           store, as far as the program has painted it>
-//       and ends PROGRAM.
+//       and ends PROGRAM. With --smaps FILE, /proc/PID/smaps as the map is
+//       seen goes to FILE (bench/startup_pages compares them).
 //   dentaku-mapwait errorbox [--name TITLE] [--settle MS] -- PROGRAM [ARGS...]
 //       Starts PROGRAM, waits for its window, clicks into the entry box at
 //       (168,72)+(10,10), presses Ctrl+V (the clipboard must already hold the
@@ -38,7 +39,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <iterator>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -103,9 +106,19 @@ bool Viewable(Display* display, Window window) {
 struct Memory {
     long rssKib = -1;
     long shmemKib = -1;
+    std::string smaps;  // only when asked for: reading it takes a while
 };
 
-Memory MemoryOf(pid_t pid) { return {VmRssKib(pid), StatusKib(pid, "RssShmem:")}; }
+std::string FileText(const std::string& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+Memory MemoryOf(pid_t pid, bool withSmaps) {
+    Memory memory{VmRssKib(pid), StatusKib(pid, "RssShmem:"), {}};
+    if (withSmaps) memory.smaps = FileText("/proc/" + std::to_string(pid) + "/smaps");
+    return memory;
+}
 
 // Waits for a top-level window of the program to be mapped: one titled name,
 // or, with name empty, any window but except. Windows of other programs on
@@ -114,7 +127,7 @@ Memory MemoryOf(pid_t pid) { return {VmRssKib(pid), StatusKib(pid, "RssShmem:")}
 // is seen, before the round trips that check whose window it is: the program
 // runs on meanwhile, painting, and by how much varies from start to start.
 Window WaitForMap(Display* display, pid_t pid, const std::string& name, Window except,
-                  Clock::time_point& mappedAt, Memory& memoryAtMap) {
+                  Clock::time_point& mappedAt, Memory& memoryAtMap, bool withSmaps = false) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     const int fd = ConnectionNumber(display);
     while (Clock::now() < deadline) {
@@ -123,13 +136,13 @@ Window WaitForMap(Display* display, pid_t pid, const std::string& name, Window e
             XNextEvent(display, &event);
             if (event.type != MapNotify || event.xmap.override_redirect) continue;
             const Clock::time_point at = Clock::now();
-            const Memory memory = MemoryOf(pid);
+            Memory memory = MemoryOf(pid, withSmaps);
             const Window w = event.xmap.window;
             if (w == except || WindowPid(display, w) != pid) continue;
             if (!name.empty() && WindowName(display, w) != name) continue;
             if (!Viewable(display, w)) continue;
             mappedAt = at;
-            memoryAtMap = memory;
+            memoryAtMap = std::move(memory);
             return w;
         }
         int status;
@@ -163,7 +176,7 @@ void End(pid_t pid) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: dentaku-mapwait start|errorbox [--name TITLE] [--settle MS] -- PROGRAM [ARGS...]\n");
+                 "usage: dentaku-mapwait start|errorbox [--name TITLE] [--settle MS] [--smaps FILE] -- PROGRAM [ARGS...]\n");
     return 2;
 }
 
@@ -175,12 +188,15 @@ int main(int argc, char** argv) {
     if (mode != "start" && mode != "errorbox") return Usage();
     std::string name = "Form1";
     long settleMs = 2000;
+    std::string smapsFile;
     int i = 2;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
             name = argv[++i];
         } else if (std::strcmp(argv[i], "--settle") == 0 && i + 1 < argc) {
             settleMs = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--smaps") == 0 && i + 1 < argc) {
+            smapsFile = argv[++i];
         } else {
             return Usage();
         }
@@ -204,13 +220,14 @@ int main(int argc, char** argv) {
     }
     Clock::time_point mapped;
     Memory atMap;
-    const Window window = WaitForMap(display, pid, name, None, mapped, atMap);
+    const Window window = WaitForMap(display, pid, name, None, mapped, atMap, !smapsFile.empty());
     if (window == 0) {
         std::fprintf(stderr, "dentaku-mapwait: no window \"%s\" appeared\n", name.c_str());
         End(pid);
         return 1;
     }
     if (mode == "start") {
+        if (!smapsFile.empty()) std::ofstream(smapsFile) << atMap.smaps;
         std::printf("map_ms=%.3f rss_kib=%ld shmem_kib=%ld\n", Ms(started, mapped), atMap.rssKib,
                     atMap.shmemKib);
         End(pid);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -186,6 +187,26 @@ TEST_F(CompiledLocales, OneByteSeparatorIsTakenLongerOneGivesThePoint) {
     EXPECT_EQ(DecimalSeparatorOfLocale("ps_AF.UTF-8"), '.');
     // U+00B7 is one byte in ISO-8859-1 but two in the entry's UTF-8.
     EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::test::kMiddleDotLocale), '.');
+}
+
+// The program's own locale (Qt sets it at start) answers when it is the one
+// named, and must give what a fresh copy of the named one gives; any other
+// is passed by.
+TEST_F(CompiledLocales, LocaleInForceGivesTheSameAsTheNamedOne) {
+    struct Case {
+        const char* inForce;
+        const char* named;
+        char separator;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", "de_DE.UTF-8", ','}, Case{"de_DE.UTF-8", "C", '.'},
+                          Case{"de_DE.UTF-8", "", '.'}, Case{"C", "de_DE.UTF-8", ','},
+                          Case{"ps_AF.UTF-8", "ps_AF.UTF-8", '.'}, Case{"ps_AF.UTF-8", "de_DE.UTF-8", ','},
+                          Case{dentaku::test::kMiddleDotLocale, dentaku::test::kMiddleDotLocale, '.'},
+                          Case{"de_DE.UTF-8", "xx_NOWHERE.UTF-8", '.'}}) {
+        ASSERT_NE(std::setlocale(LC_NUMERIC, c.inForce), nullptr) << c.inForce;
+        EXPECT_EQ(DecimalSeparatorOfLocale(c.named), c.separator) << c.inForce << " in force, " << c.named << " named";
+    }
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST_F(CompiledLocales, LcAllThenLcNumericThenLangDecide) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the pixels of an XPM image (one character per pixel, colours as
-#RRGGBB or None) as a C++ header of premultiplied ARGB32 words, so that the
-program makes its icon without Qt's XPM reader.
+#RRGGBB or None) as a C++ header of ARGB32 words, so that the program makes
+its icon without Qt's XPM reader. Each word is opaque or zero, and so the
+same straight and premultiplied.
 
     xpm_pixels.py IMAGE.xpm NAME OUTPUT.h
 """
@@ -38,7 +39,7 @@ def main():
              "#pragma once", "", "#include <cstdint>", "",
              f"inline constexpr int {name}Width = {width};",
              f"inline constexpr int {name}Height = {height};",
-             "// Premultiplied ARGB32, row by row.",
+             "// ARGB32, opaque or zero (the same straight and premultiplied), row by row.",
              f"inline constexpr std::uint32_t {name}Pixels[{width * height}] = {{"]
     for row in range(height):
         words = pixels[row * width:(row + 1) * width]
