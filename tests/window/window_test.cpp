@@ -93,8 +93,17 @@ protected:
     }
     void Click(char caption) { QTest::mouseClick(ButtonFor(caption), Qt::LeftButton); }
     QWidget* Focused() const { return QApplication::focusWidget(); }
+    // Keys go where the keyboard focus is. After a box closes, the window's
+    // activation comes back from the X server in its own time, and until then
+    // no widget has the focus: wait for it rather than send keys nowhere.
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(Focused(), static_cast<Qt::Key>(key), modifiers);
+        if (Focused() == nullptr) {
+            form->activateWindow();
+            QTest::qWaitForWindowActive(form);
+        }
+        QWidget* const target = Focused();
+        ASSERT_NE(target, nullptr) << "no widget has the keyboard focus";
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
     }
     double A() const { return TForm1Probe::Accumulator(*form); }
     double Op() const { return TForm1Probe::PendingOp(*form); }
