@@ -478,8 +478,7 @@ ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
     const detail::ShortValue value = detail::ValueShortText(base, fields);
     const detail::ScaledShort scaled = detail::ScaleShortMantissa(value.mantissa, value.scale);
     const bool zero = value.mantissa == 0;
-    const bool inRange = (value.scale >= detail::kShortScaleLowest) & (value.scale <= detail::kShortScaleHighest);
-    if (!(zero | (inRange & !scaled.nearMidpoint))) [[unlikely]]
+    if (!(zero | scaled.decided)) [[unlikely]]
         return Finish(value.mantissa, value.scale, fields.negative);
     // A zero mantissa reads as a zero of the text's sign, whatever the scale.
     const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(scaled.value) & (std::uint64_t{zero} - 1);

@@ -19,6 +19,7 @@
 
 #include "extended_rounding.h"
 #include "powers_of_ten.h"
+#include "scaling.h"
 
 namespace dentaku::detail {
 
@@ -272,55 +273,41 @@ struct ShortValue {
     return {integerPart * kExactPowersOfTenUpTo19[fractionDigits] + fractionPart, exponent - fractionDigits};
 }
 
-// The factor of each scale the short path applies in one product, as a
-// normalized 64-bit multiplier m and a shift with 10^scale ≈ m × 2^-(63 +
-// shift): exact for 10^0..10^27 (5^27 < 2^64, so 10^k is 5^k shifted), the
-// reciprocals below 10^0 (truncated). Indexed by the scale less
-// kShortScaleLowest, modulo the table's size, so that any scale picks some
-// entry; only those in range are used.
-inline constexpr int kShortScaleLowest = -27;
-inline constexpr int kShortScaleHighest = 27;
-inline constexpr std::size_t kShortScaleFactorCount = 64;
-static_assert(kShortScaleHighest - kShortScaleLowest < static_cast<int>(kShortScaleFactorCount));
-
-inline constexpr auto kShortScaleFactors = [] {
-    std::array<tables::ReciprocalOfPowerOfTen, kShortScaleFactorCount> factors{};
-    for (int scale = kShortScaleLowest; scale < 0; ++scale)
-        factors[static_cast<std::size_t>(scale - kShortScaleLowest)] = tables::kReciprocalsOfPowersOfTen[-scale];
-    std::uint64_t powerOfFive = 1;
-    for (int scale = 0; scale <= kShortScaleHighest; ++scale, powerOfFive *= 5) {
-        const int leadingZeros = std::countl_zero(powerOfFive);
-        factors[static_cast<std::size_t>(scale - kShortScaleLowest)] = {powerOfFive << leadingZeros,
-                                                                        leadingZeros - scale - 63};
-    }
-    return factors;
-}();
+// n × 10^scale for 1 <= n < 2^64, rounded to a double as the extended steps
+// round it, by one 64-bit product: the top half of the factor of both steps
+// (ScaleToDoubleByOneProduct takes the whole of it). The dropped half costs
+// under two units of the product's 64 top bits, so the margin for the steps'
+// roundings grows by two; where a midpoint lies that close, or the result
+// leaves the normal doubles, decided is false (about one value in two
+// hundred). Any n and scale give some result without a branch; the caller
+// keeps it only where they are valid.
+inline constexpr unsigned kShortScaleMargin = 2;
 
 struct ScaledShort {
     double value;
-    bool nearMidpoint;  // the rounding cannot be decided from the top 64 bits
+    bool decided;
 };
 
-// n × 10^scale, 1 <= n < 2^64 and scale in the short range, rounded to
-// extended and then to a double. The product's top 64 bits h are within two
-// units of its last bit below the exact value (one for the exact powers).
-// Rounding twice differs from rounding h once only where the exact value lies
-// within half an extended unit of a midpoint between doubles, so wherever h
-// is a few units clear of one, h rounded once is the result; elsewhere
-// nearMidpoint is set, about one value in three hundred. Any n and scale give
-// some result without a branch; the caller keeps it only where they are valid.
 inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
-    const tables::ReciprocalOfPowerOfTen& factor =
-        kShortScaleFactors[static_cast<std::size_t>(scale - kShortScaleLowest) % kShortScaleFactorCount];
+    const int index = std::clamp(scale, tables::kFirstOneFactorScaling, tables::kLastOneFactorScaling) -
+                      tables::kFirstOneFactorScaling;
+    const tables::OneFactorScaling& factor = tables::kOneFactorScalings[index];
     const int leadingZeros = std::countl_zero(n | 1);
-    const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * factor.multiplier) >> 64);
-    const int droppedBits = 11 - static_cast<int>(~h >> 63);  // below the double's 53
-    const std::uint64_t mantissa = h >> droppedBits;         // 2^52 <= mantissa < 2^53
-    const std::uint64_t dropped = h & ((std::uint64_t{1} << droppedBits) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (droppedBits - 1);
-    return {AssembleDouble(mantissa + static_cast<std::uint64_t>(dropped > half),
-                           droppedBits + 1 - leadingZeros - factor.shift),
-            dropped - (half - 4) <= 5};  // half - 4 <= dropped <= half + 1
+    const Uint128 product = static_cast<Uint128>(n << leadingZeros) * factor.high;
+    const auto top127 = static_cast<int>(product >> 127);
+    const auto top = static_cast<std::uint64_t>((product << (1 - top127)) >> 64);
+    const int exponent = factor.exponent - leadingZeros + 63 + top127 + 64;
+    constexpr std::uint64_t kMidpoint = 0x400;
+    const std::uint64_t dropped = top & 0x7ff;
+    const bool nearMidpoint = dropped + (kShortScaleMargin + 3) - kMidpoint <= 2 * (kShortScaleMargin + 3);
+    // Strictly below the top binade, so that rounding up cannot reach infinity.
+    const bool normal = (exponent > kLowestDoubleExponent) & (exponent < kHighestDoubleExponent);
+    const bool inTable = (scale >= tables::kFirstOneFactorScaling) & (scale <= tables::kLastOneFactorScaling);
+    // A tie lies near the midpoint, so rounding up above it is enough.
+    const std::uint64_t mantissa = top >> 11;
+    const std::uint64_t up = static_cast<std::uint64_t>(dropped > kMidpoint);
+    const bool decided = !nearMidpoint & normal & inTable;
+    return {AssembleDouble(mantissa + up, exponent + 11), decided};
 }
 
 } // namespace dentaku::detail

@@ -255,6 +255,32 @@ TEST(ReadNumberText, ProductsByExactPowersMatchTheExtendedMultiplication) {
     EXPECT_EQ(Bits(ReadNumberText("2882303761519e5", '.').value), 0x4390000000000b7eu);
 }
 
+TEST(ReadNumberText, ShortTextsOfEveryScaleMatchThePlainAlgorithm) {
+    // The short texts' one product covers every scale of the normal doubles;
+    // beyond them, at the binades at either end and near midpoints it hands
+    // on to the extended steps. Mantissas of up to 17 digits, scales from
+    // past the subnormals to past overflow.
+    std::mt19937_64 rng(7);
+    for (int scale = -360; scale <= 320; ++scale) {
+        for (int i = 0; i < 300; ++i) {
+            const int bits = 1 + static_cast<int>(rng() % 57);
+            const std::uint64_t n = (rng() >> (64 - bits)) % 100000000000000000ULL;
+            const std::string text = (i % 2 ? "-" : "") + std::to_string(n) + "e" + std::to_string(scale);
+            const ReadResult fast = ReadNumberText(text, '.');
+            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+            ASSERT_EQ(fast.status, plain.status) << text;
+            ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+        }
+    }
+    for (const char* text : {"2.2250738585072014e-308", "2.2250738585072011e-308", "4.9406564584124654e-324",
+                             "8.9884656743115795e307", "1.7976931348623158e308", "-1.7976931348623157e308"}) {
+        const ReadResult fast = ReadNumberText(text, '.');
+        const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+        EXPECT_EQ(fast.status, plain.status) << text;
+        EXPECT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+    }
+}
+
 } // namespace
 } // namespace dentaku
 
