@@ -274,40 +274,40 @@ struct ShortValue {
 }
 
 // n × 10^scale for 1 <= n < 2^64, rounded to a double as the extended steps
-// round it, by one 64-bit product: the top half of the factor of both steps
-// (ScaleToDoubleByOneProduct takes the whole of it). The dropped half costs
-// under two units of the product's 64 top bits, so the margin for the steps'
-// roundings grows by two; where a midpoint lies that close, or the result
-// leaves the normal doubles, decided is false (about one value in two
-// hundred). Any n and scale give some result without a branch; the caller
-// keeps it only where they are valid.
-inline constexpr unsigned kShortScaleMargin = 2;
-
+// of the scaling round it, by one 64-bit product with the top half h of the
+// factor of both steps (the table of ScaleToDoubleByOneProduct). The exact
+// value E lies in [h, h + 2) in units of h's last bit, and the steps' result
+// within two units of E's 64th bit of it, which is at most one of h's: so
+// rounding the steps' result and h differ only where a midpoint between
+// doubles lies within h - 2 to h + 4, as the check below puts it; there, or
+// where the result leaves the normal doubles by a binade, decided is false
+// (about one value in two hundred). Any n and scale give some result without
+// a branch; the caller keeps it only where they are valid.
 struct ScaledShort {
     double value;
     bool decided;
 };
 
 inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
+    // Beyond the table's scales the clamped factor's result is no normal
+    // double (n >= 1 times 10^308, n < 2^64 times 10^-351), so not decided.
     const int index = std::clamp(scale, tables::kFirstOneFactorScaling, tables::kLastOneFactorScaling) -
                       tables::kFirstOneFactorScaling;
     const tables::OneFactorScaling& factor = tables::kOneFactorScalings[index];
     const int leadingZeros = std::countl_zero(n | 1);
-    const Uint128 product = static_cast<Uint128>(n << leadingZeros) * factor.high;
-    const auto top127 = static_cast<int>(product >> 127);
-    const auto top = static_cast<std::uint64_t>((product << (1 - top127)) >> 64);
-    const int exponent = factor.exponent - leadingZeros + 63 + top127 + 64;
-    constexpr std::uint64_t kMidpoint = 0x400;
-    const std::uint64_t dropped = top & 0x7ff;
-    const bool nearMidpoint = dropped + (kShortScaleMargin + 3) - kMidpoint <= 2 * (kShortScaleMargin + 3);
-    // Strictly below the top binade, so that rounding up cannot reach infinity.
-    const bool normal = (exponent > kLowestDoubleExponent) & (exponent < kHighestDoubleExponent);
-    const bool inTable = (scale >= tables::kFirstOneFactorScaling) & (scale <= tables::kLastOneFactorScaling);
-    // A tie lies near the midpoint, so rounding up above it is enough.
-    const std::uint64_t mantissa = top >> 11;
-    const std::uint64_t up = static_cast<std::uint64_t>(dropped > kMidpoint);
-    const bool decided = !nearMidpoint & normal & inTable;
-    return {AssembleDouble(mantissa + up, exponent + 11), decided};
+    const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * factor.high) >> 64);
+    const int droppedBits = 11 - static_cast<int>(~h >> 63);  // below the double's 53
+    const std::uint64_t mantissa = h >> droppedBits;         // 2^52 <= mantissa < 2^53
+    const std::uint64_t dropped = h & ((std::uint64_t{1} << droppedBits) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (droppedBits - 1);
+    // The power of two of the mantissa's last bit: normal one binade inside
+    // at the bottom, and below the top binade, so that rounding up cannot
+    // reach infinity.
+    const int exponent = droppedBits + 128 + factor.exponent - leadingZeros;
+    const bool normal = (exponent > kLowestDoubleExponent + 11) & (exponent < kHighestDoubleExponent + 11);
+    const bool nearMidpoint = dropped - (half - 4) <= 5;  // half - 4 <= dropped <= half + 1
+    const bool decided = !nearMidpoint & normal;
+    return {AssembleDouble(mantissa + static_cast<std::uint64_t>(dropped > half), exponent), decided};
 }
 
 } // namespace dentaku::detail
