@@ -211,8 +211,18 @@ struct ShortFields {
     bool negative;
     bool followsSyntax;  // the whole text, read without blanks
     bool fits;           // up to 16 digits in each part, 19 in all, 3 in the exponent
-    bool blankFree;
+    std::uint32_t blanks;  // bit i set where byte i of the text is a blank
 };
+
+// Whether a text fails for its blanks alone, where the separator is no
+// blank: one with nothing but blanks (or nothing), or with a blank that has
+// another byte before it and after it; blanks may only lead and trail.
+inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
+    const std::uint64_t others = ~blanks & inside;
+    const std::uint64_t fromFirstOther = ~((others & (0 - others)) - 1);
+    const std::uint64_t upToLastOther = ~std::uint64_t{0} >> std::countl_zero(others | 1);
+    return (others == 0) | ((blanks & fromFirstOther & upToLastOther) != 0);
+}
 
 // The fields of the `length` bytes at p. The bytes from p up to p +
 // kShortTextClassified and the kShortTextReachBefore before p must be
@@ -251,7 +261,22 @@ struct ShortFields {
                       ((hasExponent == 0) | (trailingDigits <= kShortExponentDigits));
     const bool negative = (p[0] == '-') & nonEmpty;
     return {signLength, integerEnd, fractionStart, fractionEnd, length, trailingDigits, hasExponent,
-            beforeExponent == '-', negative, followsSyntax, fits, (classes.blanks & inside) == 0};
+            beforeExponent == '-', negative, followsSyntax, fits, static_cast<std::uint32_t>(classes.blanks & inside)};
+}
+
+// Whether a text of the `length` bytes at p, with these fields, fails for
+// certain where the separator is no blank: outside the syntax without
+// blanks, with blanks that cannot lead or trail it, or with an exponent of
+// four digits and more that leaves one over. Exponent digits are taken while
+// below 500: the first not 0 and from 5 up, three of them reach it. (The
+// syntax holds only without blanks, so the trailing digits are the
+// exponent's.)
+[[DENTAKU_READS_AROUND_TEXT]] inline bool ShortTextFails(const char* p, const ShortFields& fields) {
+    const std::uint64_t inside = ~(~std::uint64_t{0} << fields.length);
+    const bool exponentFails = fields.followsSyntax & (fields.hasExponent != 0) &
+                               (fields.trailingDigits > kShortExponentDigits) &
+                               (p[fields.length - fields.trailingDigits] >= '5');
+    return (!fields.followsSyntax & (fields.blanks == 0)) | exponentFails | FailsForBlanks(fields.blanks, inside);
 }
 
 struct ShortValue {

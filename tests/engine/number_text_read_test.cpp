@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Syntax, ReadNumberTextTest, ::testing::Values(
     ReadCase{"", NaN, 0},
     ReadCase{"   ", NaN, 0},
     ReadCase{" 12 ", Ok, 0x4028000000000000},
+    ReadCase{"  -1.5e3   ", Ok, 0xc097700000000000},
+    ReadCase{"1 2", NaN, 0}, ReadCase{"1. 5", NaN, 0}, ReadCase{" 1 e5 ", NaN, 0},
     ReadCase{"\t12", NaN, 0},               // only byte 32 is a blank
     ReadCase{"12\t", NaN, 0},
     ReadCase{"\xE3\x80\x80" "12", NaN, 0},  // full-width space
@@ -71,10 +73,14 @@ INSTANTIATE_TEST_SUITE_P(Syntax, ReadNumberTextTest, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Separator, ReadNumberTextTest, ::testing::Values(
     ReadCase{"1,5", Ok, 0x3ff8000000000000, ','},
     ReadCase{"1.5", NaN, 0, ','},  // only the separator in force is a point
-    ReadCase{",", Ok, 0x0000000000000000, ','}));
+    ReadCase{",", Ok, 0x0000000000000000, ','},
+    ReadCase{"1 5", Ok, 0x3ff8000000000000, ' '},  // a blank separator is no blank
+    ReadCase{" 1 5 ", Ok, 0x3ff8000000000000, ' '}));
 
 INSTANTIATE_TEST_SUITE_P(Range, ReadNumberTextTest, ::testing::Values(
     ReadCase{"1e5000", NaN, 0},   // exponent digits stop at 500: a digit is left over
+    ReadCase{"-1.5e9999", NaN, 0},
+    ReadCase{"1e0500", Over, 0},  // 500 only with the last digit: none left over
     ReadCase{"1e-5000", NaN, 0},
     ReadCase{"1e4999", NaN, 0},   // within the exponent limit, beyond the extended range
     ReadCase{"1.2e4932", NaN, 0},
