@@ -177,7 +177,7 @@ inline constexpr auto kTopBytes = [] {
 // The value of the last `count` (at most 3) of the digit values in the top
 // bytes of a word: pairs 10 d0 + d1 side by side, then one more digit.
 inline int ThreeDigitsValue(std::uint64_t values, int count) {
-    constexpr std::uint32_t kKeep[4] = {0, 0xFF0000, 0xFFFF00, 0xFFFFFF};
+    static constexpr std::uint32_t kKeep[4] = {0, 0xFF0000, 0xFFFF00, 0xFFFFFF};
     const auto digits = static_cast<std::uint32_t>(values >> 40) & kKeep[count];  // d0 | d1 << 8 | d2 << 16
     const std::uint32_t pairs = digits * 10 + (digits >> 8);
     return static_cast<int>((pairs & 0xFF) * 10 + (digits >> 16));
