@@ -314,10 +314,11 @@ struct ScaledShort {
 };
 
 inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
-    // Beyond the table's scales the clamped factor's result is no normal
-    // double (n >= 1 times 10^308, n < 2^64 times 10^-351), so not decided.
-    const int index = std::clamp(scale, tables::kFirstOneFactorScaling, tables::kLastOneFactorScaling) -
-                      tables::kFirstOneFactorScaling;
+    // Beyond the table's scales, on either side, the last factor's result
+    // is no normal double (n >= 1 times 10^308), so not decided.
+    constexpr auto kLastIndex =
+        static_cast<unsigned>(tables::kLastOneFactorScaling - tables::kFirstOneFactorScaling);
+    const unsigned index = std::min(static_cast<unsigned>(scale - tables::kFirstOneFactorScaling), kLastIndex);
     const tables::OneFactorScaling& factor = tables::kOneFactorScalings[index];
     const int leadingZeros = std::countl_zero(n | 1);
     const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * factor.high) >> 64);
