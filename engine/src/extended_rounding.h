@@ -22,12 +22,15 @@ inline double AssembleDouble(std::uint64_t mantissa, int exponent) {
 }
 
 // significand × 2^exponent, significand's top bit set, rounded to a double
-// (nearest, ties to even). The result must be a normal double.
+// (nearest, ties to even). The result must be a normal double. Bitwise, as
+// the dropped bits are as varied as the values: a branch on them would be
+// mispredicted on every other one.
 inline double RoundExtendedToDouble(std::uint64_t significand, int exponent) {
     const std::uint64_t mantissa = significand >> 11;
     const std::uint64_t dropped = significand & 0x7ff;
-    const bool up = dropped > 0x400 || (dropped == 0x400 && (mantissa & 1) != 0);
-    return AssembleDouble(mantissa + (up ? 1 : 0), exponent + 11);
+    const std::uint64_t up = static_cast<std::uint64_t>(dropped > 0x400) |
+                             (static_cast<std::uint64_t>(dropped == 0x400) & mantissa & 1);
+    return AssembleDouble(mantissa + up, exponent + 11);
 }
 
 // An exact integer 1 <= p < 2^128, rounded to extended, then to a double.

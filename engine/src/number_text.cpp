@@ -449,10 +449,10 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
 
 ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
 
-// A short text the front end does not value: one it found outside the
-// syntax, which fails unless a blank may account for it, or one with more
-// digits than it takes; those long enough to have more than
-// kDigitsAlwaysExact of them are placed as the longer texts are.
+// A short text the front end does not value: one it found failing, one with
+// blanks it may be read with, or one with more digits than it takes; those
+// long enough to have more than kDigitsAlwaysExact of them are placed as the
+// longer texts are.
 [[gnu::noinline]] ReadResult ReadShortTextFurther(std::string_view text, char decimalSeparator, bool fails) {
     if (fails) return kNotANumber;
     if (text.size() > kDigitsAlwaysExact) return ReadMediumText(text, decimalSeparator);
@@ -472,15 +472,15 @@ ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
     }
     const detail::ShortFields fields = detail::FindShortFields(base, static_cast<int>(text.size()), decimalSeparator);
     // Where the separator is a blank, a blank may be either.
-    const bool blanksKnown = fields.blankFree & (decimalSeparator != ' ');
+    const bool blanksKnown = (fields.blanks == 0) & (decimalSeparator != ' ');
     if (!(fields.followsSyntax & fields.fits & blanksKnown)) [[unlikely]]
-        return ReadShortTextFurther(text, decimalSeparator, !fields.followsSyntax & blanksKnown);
+        return ReadShortTextFurther(text, decimalSeparator,
+                                    (decimalSeparator != ' ') && detail::ShortTextFails(base, fields));
 
     const detail::ShortValue value = detail::ValueShortText(base, fields);
     const detail::ScaledShort scaled = detail::ScaleShortMantissa(value.mantissa, value.scale);
     const bool zero = value.mantissa == 0;
-    const bool inRange = (value.scale >= detail::kShortScaleLowest) & (value.scale <= detail::kShortScaleHighest);
-    if (!(zero | (inRange & !scaled.nearMidpoint))) [[unlikely]]
+    if (!(zero | scaled.decided)) [[unlikely]]
         return Finish(value.mantissa, value.scale, fields.negative);
     // A zero mantissa reads as a zero of the text's sign, whatever the scale.
     const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(scaled.value) & (std::uint64_t{zero} - 1);

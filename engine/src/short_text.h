@@ -19,6 +19,7 @@
 
 #include "extended_rounding.h"
 #include "powers_of_ten.h"
+#include "scaling.h"
 
 namespace dentaku::detail {
 
@@ -176,7 +177,7 @@ inline constexpr auto kTopBytes = [] {
 // The value of the last `count` (at most 3) of the digit values in the top
 // bytes of a word: pairs 10 d0 + d1 side by side, then one more digit.
 inline int ThreeDigitsValue(std::uint64_t values, int count) {
-    constexpr std::uint32_t kKeep[4] = {0, 0xFF0000, 0xFFFF00, 0xFFFFFF};
+    static constexpr std::uint32_t kKeep[4] = {0, 0xFF0000, 0xFFFF00, 0xFFFFFF};
     const auto digits = static_cast<std::uint32_t>(values >> 40) & kKeep[count];  // d0 | d1 << 8 | d2 << 16
     const std::uint32_t pairs = digits * 10 + (digits >> 8);
     return static_cast<int>((pairs & 0xFF) * 10 + (digits >> 16));
@@ -210,8 +211,18 @@ struct ShortFields {
     bool negative;
     bool followsSyntax;  // the whole text, read without blanks
     bool fits;           // up to 16 digits in each part, 19 in all, 3 in the exponent
-    bool blankFree;
+    std::uint32_t blanks;  // bit i set where byte i of the text is a blank
 };
+
+// Whether a text fails for its blanks alone, where the separator is no
+// blank: one with nothing but blanks (or nothing), or with a blank that has
+// another byte before it and after it; blanks may only lead and trail.
+inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
+    const std::uint64_t others = ~blanks & inside;
+    const std::uint64_t fromFirstOther = ~((others & (0 - others)) - 1);
+    const std::uint64_t upToLastOther = ~std::uint64_t{0} >> std::countl_zero(others | 1);
+    return (others == 0) | ((blanks & fromFirstOther & upToLastOther) != 0);
+}
 
 // The fields of the `length` bytes at p. The bytes from p up to p +
 // kShortTextClassified and the kShortTextReachBefore before p must be
@@ -250,7 +261,22 @@ struct ShortFields {
                       ((hasExponent == 0) | (trailingDigits <= kShortExponentDigits));
     const bool negative = (p[0] == '-') & nonEmpty;
     return {signLength, integerEnd, fractionStart, fractionEnd, length, trailingDigits, hasExponent,
-            beforeExponent == '-', negative, followsSyntax, fits, (classes.blanks & inside) == 0};
+            beforeExponent == '-', negative, followsSyntax, fits, static_cast<std::uint32_t>(classes.blanks & inside)};
+}
+
+// Whether a text of the `length` bytes at p, with these fields, fails for
+// certain where the separator is no blank: outside the syntax without
+// blanks, with blanks that cannot lead or trail it, or with an exponent of
+// four digits and more that leaves one over. Exponent digits are taken while
+// below 500: the first not 0 and from 5 up, three of them reach it. (The
+// syntax holds only without blanks, so the trailing digits are the
+// exponent's.)
+[[DENTAKU_READS_AROUND_TEXT]] inline bool ShortTextFails(const char* p, const ShortFields& fields) {
+    const std::uint64_t inside = ~(~std::uint64_t{0} << fields.length);
+    const bool exponentFails = fields.followsSyntax & (fields.hasExponent != 0) &
+                               (fields.trailingDigits > kShortExponentDigits) &
+                               (p[fields.length - fields.trailingDigits] >= '5');
+    return (!fields.followsSyntax & (fields.blanks == 0)) | exponentFails | FailsForBlanks(fields.blanks, inside);
 }
 
 struct ShortValue {
@@ -272,55 +298,42 @@ struct ShortValue {
     return {integerPart * kExactPowersOfTenUpTo19[fractionDigits] + fractionPart, exponent - fractionDigits};
 }
 
-// The factor of each scale the short path applies in one product, as a
-// normalized 64-bit multiplier m and a shift with 10^scale ≈ m × 2^-(63 +
-// shift): exact for 10^0..10^27 (5^27 < 2^64, so 10^k is 5^k shifted), the
-// reciprocals below 10^0 (truncated). Indexed by the scale less
-// kShortScaleLowest, modulo the table's size, so that any scale picks some
-// entry; only those in range are used.
-inline constexpr int kShortScaleLowest = -27;
-inline constexpr int kShortScaleHighest = 27;
-inline constexpr std::size_t kShortScaleFactorCount = 64;
-static_assert(kShortScaleHighest - kShortScaleLowest < static_cast<int>(kShortScaleFactorCount));
-
-inline constexpr auto kShortScaleFactors = [] {
-    std::array<tables::ReciprocalOfPowerOfTen, kShortScaleFactorCount> factors{};
-    for (int scale = kShortScaleLowest; scale < 0; ++scale)
-        factors[static_cast<std::size_t>(scale - kShortScaleLowest)] = tables::kReciprocalsOfPowersOfTen[-scale];
-    std::uint64_t powerOfFive = 1;
-    for (int scale = 0; scale <= kShortScaleHighest; ++scale, powerOfFive *= 5) {
-        const int leadingZeros = std::countl_zero(powerOfFive);
-        factors[static_cast<std::size_t>(scale - kShortScaleLowest)] = {powerOfFive << leadingZeros,
-                                                                        leadingZeros - scale - 63};
-    }
-    return factors;
-}();
-
+// n × 10^scale for 1 <= n < 2^64, rounded to a double as the extended steps
+// of the scaling round it, by one 64-bit product with the top half h of the
+// factor of both steps (the table of ScaleToDoubleByOneProduct). The exact
+// value E lies in [h, h + 2) in units of h's last bit, and the steps' result
+// within two units of E's 64th bit of it, which is at most one of h's: so
+// rounding the steps' result and h differ only where a midpoint between
+// doubles lies within h - 2 to h + 4, as the check below puts it; there, or
+// where the result leaves the normal doubles by a binade, decided is false
+// (about one value in two hundred). Any n and scale give some result without
+// a branch; the caller keeps it only where they are valid.
 struct ScaledShort {
     double value;
-    bool nearMidpoint;  // the rounding cannot be decided from the top 64 bits
+    bool decided;
 };
 
-// n × 10^scale, 1 <= n < 2^64 and scale in the short range, rounded to
-// extended and then to a double. The product's top 64 bits h are within two
-// units of its last bit below the exact value (one for the exact powers).
-// Rounding twice differs from rounding h once only where the exact value lies
-// within half an extended unit of a midpoint between doubles, so wherever h
-// is a few units clear of one, h rounded once is the result; elsewhere
-// nearMidpoint is set, about one value in three hundred. Any n and scale give
-// some result without a branch; the caller keeps it only where they are valid.
 inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
-    const tables::ReciprocalOfPowerOfTen& factor =
-        kShortScaleFactors[static_cast<std::size_t>(scale - kShortScaleLowest) % kShortScaleFactorCount];
+    // Beyond the table's scales, on either side, the last factor's result
+    // is no normal double (n >= 1 times 10^308), so not decided.
+    constexpr auto kLastIndex =
+        static_cast<unsigned>(tables::kLastOneFactorScaling - tables::kFirstOneFactorScaling);
+    const unsigned index = std::min(static_cast<unsigned>(scale - tables::kFirstOneFactorScaling), kLastIndex);
+    const tables::OneFactorScaling& factor = tables::kOneFactorScalings[index];
     const int leadingZeros = std::countl_zero(n | 1);
-    const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * factor.multiplier) >> 64);
+    const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * factor.high) >> 64);
     const int droppedBits = 11 - static_cast<int>(~h >> 63);  // below the double's 53
     const std::uint64_t mantissa = h >> droppedBits;         // 2^52 <= mantissa < 2^53
     const std::uint64_t dropped = h & ((std::uint64_t{1} << droppedBits) - 1);
     const std::uint64_t half = std::uint64_t{1} << (droppedBits - 1);
-    return {AssembleDouble(mantissa + static_cast<std::uint64_t>(dropped > half),
-                           droppedBits + 1 - leadingZeros - factor.shift),
-            dropped - (half - 4) <= 5};  // half - 4 <= dropped <= half + 1
+    // The power of two of the mantissa's last bit: normal one binade inside
+    // at the bottom, and below the top binade, so that rounding up cannot
+    // reach infinity.
+    const int exponent = droppedBits + 128 + factor.exponent - leadingZeros;
+    const bool normal = (exponent > kLowestDoubleExponent + 11) & (exponent < kHighestDoubleExponent + 11);
+    const bool nearMidpoint = dropped - (half - 4) <= 5;  // half - 4 <= dropped <= half + 1
+    const bool decided = !nearMidpoint & normal;
+    return {AssembleDouble(mantissa + static_cast<std::uint64_t>(dropped > half), exponent), decided};
 }
 
 } // namespace dentaku::detail

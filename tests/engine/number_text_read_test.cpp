@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Syntax, ReadNumberTextTest, ::testing::Values(
     ReadCase{"", NaN, 0},
     ReadCase{"   ", NaN, 0},
     ReadCase{" 12 ", Ok, 0x4028000000000000},
+    ReadCase{"  -1.5e3   ", Ok, 0xc097700000000000},
+    ReadCase{"1 2", NaN, 0}, ReadCase{"1. 5", NaN, 0}, ReadCase{" 1 e5 ", NaN, 0},
     ReadCase{"\t12", NaN, 0},               // only byte 32 is a blank
     ReadCase{"12\t", NaN, 0},
     ReadCase{"\xE3\x80\x80" "12", NaN, 0},  // full-width space
@@ -71,10 +73,14 @@ INSTANTIATE_TEST_SUITE_P(Syntax, ReadNumberTextTest, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Separator, ReadNumberTextTest, ::testing::Values(
     ReadCase{"1,5", Ok, 0x3ff8000000000000, ','},
     ReadCase{"1.5", NaN, 0, ','},  // only the separator in force is a point
-    ReadCase{",", Ok, 0x0000000000000000, ','}));
+    ReadCase{",", Ok, 0x0000000000000000, ','},
+    ReadCase{"1 5", Ok, 0x3ff8000000000000, ' '},  // a blank separator is no blank
+    ReadCase{" 1 5 ", Ok, 0x3ff8000000000000, ' '}));
 
 INSTANTIATE_TEST_SUITE_P(Range, ReadNumberTextTest, ::testing::Values(
     ReadCase{"1e5000", NaN, 0},   // exponent digits stop at 500: a digit is left over
+    ReadCase{"-1.5e9999", NaN, 0},
+    ReadCase{"1e0500", Over, 0},  // 500 only with the last digit: none left over
     ReadCase{"1e-5000", NaN, 0},
     ReadCase{"1e4999", NaN, 0},   // within the exponent limit, beyond the extended range
     ReadCase{"1.2e4932", NaN, 0},
@@ -253,6 +259,32 @@ TEST(ReadNumberText, ProductsByExactPowersMatchTheExtendedMultiplication) {
     // 2882303761519 × 10^5 = 9007199254746875 × 2^5, an odd 54-bit integer
     // times a power of two: exactly halfway between two doubles, to even (up).
     EXPECT_EQ(Bits(ReadNumberText("2882303761519e5", '.').value), 0x4390000000000b7eu);
+}
+
+TEST(ReadNumberText, ShortTextsOfEveryScaleMatchThePlainAlgorithm) {
+    // The short texts' one product covers every scale of the normal doubles;
+    // beyond them, at the binades at either end and near midpoints it hands
+    // on to the extended steps. Mantissas of up to 17 digits, scales from
+    // past the subnormals to past overflow.
+    std::mt19937_64 rng(7);
+    for (int scale = -360; scale <= 320; ++scale) {
+        for (int i = 0; i < 300; ++i) {
+            const int bits = 1 + static_cast<int>(rng() % 57);
+            const std::uint64_t n = (rng() >> (64 - bits)) % 100000000000000000ULL;
+            const std::string text = (i % 2 ? "-" : "") + std::to_string(n) + "e" + std::to_string(scale);
+            const ReadResult fast = ReadNumberText(text, '.');
+            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+            ASSERT_EQ(fast.status, plain.status) << text;
+            ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+        }
+    }
+    for (const char* text : {"2.2250738585072014e-308", "2.2250738585072011e-308", "4.9406564584124654e-324",
+                             "8.9884656743115795e307", "1.7976931348623158e308", "-1.7976931348623157e308"}) {
+        const ReadResult fast = ReadNumberText(text, '.');
+        const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+        EXPECT_EQ(fast.status, plain.status) << text;
+        EXPECT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+    }
 }
 
 } // namespace
