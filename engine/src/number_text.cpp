@@ -282,24 +282,53 @@ constexpr int kHighestExtendedExponent = 32766 - kBiasAndPoint;
 // kDigitsThatCount), exactly, below 10^21.
 constexpr int kLeadingDigits = static_cast<int>(kDigitsAlwaysExact) + kDigitsThatCount;
 
-// The value of 1 <= count <= 8 digits from p with one load: the eight bytes
-// from p where they lie before textEnd, otherwise the eight ending at
-// p + count, which the caller keeps within the text.
-inline std::uint64_t FewDigitsValue(const char* p, int count, const char* textEnd) {
-    const std::uint64_t bytes = textEnd - p >= 8 ? detail::LoadLittleEndian64(p)
-                                                 : detail::LoadLittleEndian64(p + count - 8) >> (8 * (8 - count));
-    // The subtraction borrows only upwards, from the bytes after the digits,
-    // which the shift drops.
-    return EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
+// The bytes of a word from lane `first` on (the first byte is lane 0): all
+// for first <= 0, none for first >= 8. Two shifts, as one of 64 bits is
+// undefined.
+constexpr std::uint64_t LanesFrom(int first) {
+    const int clamped = std::clamp(first, 0, 8);
+    return (~std::uint64_t{0} << (4 * clamped)) << (4 * clamped);
 }
 
-// The value of 1 <= count <= kLeadingDigits digits from p, eight at a time;
-// up to 16 of them fit in 64 bits.
-inline detail::Uint128 DigitsValue(const char* p, int count, const char* textEnd) {
-    std::uint64_t value = 0;
-    for (; count >= 8; count -= 8, p += 8) value = value * 100000000 + EightDigitsValue(detail::LoadLittleEndian64(p));
-    if (count == 0) return value;
-    return static_cast<detail::Uint128>(value) * kExactPowersOfTen[count] + FewDigitsValue(p, count, textEnd);
+// The significant digits of a mantissa as one run: digit j lies at s + j
+// before the separator, at s + j + gap after it (gap 1 where a separator
+// lies among them, else 0).
+struct SignificantRun {
+    const char* s;
+    int beforeSeparator;
+    int gap;
+};
+
+// Significant digits offset..offset + 7 of the run as one word, from two
+// loads: the separator's lane dropped without a loop over the bytes. Reads
+// no further than s + offset + 7 + gap.
+inline std::uint64_t EightSignificantDigits(SignificantRun run, int offset) {
+    const std::uint64_t before = detail::LoadLittleEndian64(run.s + offset);
+    const std::uint64_t after = detail::LoadLittleEndian64(run.s + offset + run.gap);
+    return before ^ ((before ^ after) & LanesFrom(run.beforeSeparator - offset));
+}
+
+// The value of the first kLeadingDigits significant digits of a run of at
+// least 20, times ten where it has only 20: three words and one byte, all
+// within the first 20 digits but the 21st, which is read only where it
+// exists. At least 10^20, below 10^21.
+inline detail::Uint128 TwentyOneDigitsValue(SignificantRun run, bool hasTwentyFirst) {
+    const std::uint64_t first16 = EightDigitsValue(EightSignificantDigits(run, 0)) * 100000000 +
+                                  EightDigitsValue(EightSignificantDigits(run, 8));
+    // Digits 12..19; the first four, which first16 holds, cleared.
+    const std::uint64_t next4 =
+        EightDigitValuesToInteger((EightSignificantDigits(run, 12) - 0x3030303030303030) & 0xFFFFFFFF00000000);
+    const char* const twentyFirst = run.s + 20 + (run.beforeSeparator > 20 ? 0 : run.gap);
+    // A byte known to exist where there is no 21st digit; its value is masked.
+    const char* const loaded = hasTwentyFirst ? twentyFirst : run.s;
+    const std::uint64_t last = DigitValue(*loaded) & (0 - static_cast<std::uint64_t>(hasTwentyFirst));
+    return static_cast<detail::Uint128>(first16) * 100000 + (next4 * 10 + last);
+}
+
+// The top 64 bits of 2^64 <= v < 2^127 and their exponent.
+constexpr detail::UnpackedExtended TruncatedAboveTwoToThe64(detail::Uint128 v) {
+    const int leadingZeros = std::countl_zero(static_cast<std::uint64_t>(v >> 64));
+    return {static_cast<std::uint64_t>((v << leadingZeros) >> 64), 64 - leadingZeros};
 }
 
 // N after its first `taken` significant digits D (19 to 21, more than 19
@@ -325,37 +354,32 @@ ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest,
 // read. For the usual lengths, one product then decides the result, with a
 // margin for the plain steps' roundings; elsewhere those steps are taken.
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
-                                              const char* fractionEnd, const char* textEnd, std::int64_t scale,
+                                              const char* fractionEnd, const char* /*textEnd*/, std::int64_t scale,
                                               bool negative) {
     integer = SkipRepeated(integer, integerEnd, '0');
-    if (integer == integerEnd) fraction = SkipRepeated(fraction, fractionEnd, '0');
-    const auto integerDigits = static_cast<int>(std::min<std::ptrdiff_t>(integerEnd - integer, kLeadingDigits));
-    const std::ptrdiff_t digits = (integerEnd - integer) + (fractionEnd - fraction);  // at least 20
-    const int taken = static_cast<int>(std::min<std::ptrdiff_t>(digits, kLeadingDigits));
-    const int fractionDigits = taken - integerDigits;
-    // At least 20 digits in the text: where eight bytes from p pass its end,
-    // the eight ending at a run's end lie within it.
-    detail::Uint128 d = integerDigits == 0 ? 0 : DigitsValue(integer, integerDigits, textEnd);
-    if (fractionDigits != 0) {
-        // 10^fractionDigits, up to 10^20 after an integer digit
-        const detail::Uint128 power = static_cast<detail::Uint128>(kExactPowersOfTen[std::min(fractionDigits, 19)]) *
-                                      kExactPowersOfTen[std::max(fractionDigits - 19, 0)];
-        d = d * power + DigitsValue(fraction, fractionDigits, textEnd);
-    }
+    SignificantRun run{integer, static_cast<int>(integerEnd - integer), static_cast<int>(fraction - integerEnd)};
+    if (integer == integerEnd) run = {SkipRepeated(fraction, fractionEnd, '0'), 0, 0};
+    const std::ptrdiff_t digits = (fractionEnd - run.s) - run.gap;
+    const bool hasTwentyFirst = digits > 20;
+    // D, or 10 × D where the text has only 20 digits: the same value
+    // scaled by one power less.
+    const detail::Uint128 d21 = TwentyOneDigitsValue(run, hasTwentyFirst);
+    const int taken = 20 + static_cast<int>(hasTwentyFirst);
     const std::ptrdiff_t rest = digits - taken;
-    const std::int64_t scaled = scale + rest;
+    const std::int64_t scaled = scale + digits - kLeadingDigits;
     if (rest <= kDigitsForOneProduct && InOneProductsRange(scaled)) [[likely]] {
-        // Against D × 10^scaled, the plain steps' N is off by up to 2^-64 of
-        // it for each of their roundings: two for each digit of D after the
-        // 19th, one for each digit after D. d's 64 top bits are within 2^-63
-        // of d, and the factors of both scalings each within 2^-65 of their
-        // power of ten.
+        // Against D × 10^(scale + rest), the plain steps' N is off by up to
+        // 2^-64 of it for each of their roundings: two for each digit of D
+        // after the 19th, one for each digit after D. d21's 64 top bits are
+        // within 2^-63 of it, and the factors of both scalings each within
+        // 2^-65 of their power of ten.
         const auto margin = static_cast<unsigned>(2 * (taken - kDigitsAlwaysExact) + rest + 2 + 2);
         double rounded;
-        if (detail::ScaleToDoubleByOneProduct(Truncated(d), static_cast<int>(scaled), margin, rounded)) [[likely]]
+        if (detail::ScaleToDoubleByOneProduct(TruncatedAboveTwoToThe64(d21), static_cast<int>(scaled), margin,
+                                              rounded)) [[likely]]
             return FromRounded(rounded, negative);
     }
-    return FinishLongMantissa(d, taken, rest, scale, negative);
+    return FinishLongMantissa(hasTwentyFirst ? d21 : d21 / 10, taken, rest, scale, negative);
 }
 
 } // namespace
