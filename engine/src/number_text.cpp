@@ -299,13 +299,26 @@ struct SignificantRun {
     int gap;
 };
 
+// The digit offsets of the three words that value the first 20 digits.
+constexpr int kWordOffsets[3] = {0, 8, 12};
+
+// For each count of digits before the separator up to 20, the bytes of each
+// of those words that lie after it; one look-up rather than a clamp per word.
+constexpr auto kLanesAfterSeparator = [] {
+    std::array<std::array<std::uint64_t, 3>, 21> lanes{};
+    for (std::size_t before = 0; before < lanes.size(); ++before)
+        for (std::size_t word = 0; word < 3; ++word)
+            lanes[before][word] = LanesFrom(static_cast<int>(before) - kWordOffsets[word]);
+    return lanes;
+}();
+
 // Significant digits offset..offset + 7 of the run as one word, from two
 // loads: the separator's lane dropped without a loop over the bytes. Reads
 // no further than s + offset + 7 + gap.
-inline std::uint64_t EightSignificantDigits(SignificantRun run, int offset) {
+inline std::uint64_t EightSignificantDigits(SignificantRun run, int offset, std::uint64_t lanesAfterSeparator) {
     const std::uint64_t before = detail::LoadLittleEndian64(run.s + offset);
     const std::uint64_t after = detail::LoadLittleEndian64(run.s + offset + run.gap);
-    return before ^ ((before ^ after) & LanesFrom(run.beforeSeparator - offset));
+    return before ^ ((before ^ after) & lanesAfterSeparator);
 }
 
 // The value of the first kLeadingDigits significant digits of a run of at
@@ -313,11 +326,12 @@ inline std::uint64_t EightSignificantDigits(SignificantRun run, int offset) {
 // within the first 20 digits but the 21st, which is read only where it
 // exists. At least 10^20, below 10^21.
 inline detail::Uint128 TwentyOneDigitsValue(SignificantRun run, bool hasTwentyFirst) {
-    const std::uint64_t first16 = EightDigitsValue(EightSignificantDigits(run, 0)) * 100000000 +
-                                  EightDigitsValue(EightSignificantDigits(run, 8));
+    const auto& lanes = kLanesAfterSeparator[static_cast<std::size_t>(std::min(run.beforeSeparator, 20))];
+    const std::uint64_t first16 = EightDigitsValue(EightSignificantDigits(run, kWordOffsets[0], lanes[0])) * 100000000 +
+                                  EightDigitsValue(EightSignificantDigits(run, kWordOffsets[1], lanes[1]));
     // Digits 12..19; the first four, which first16 holds, cleared.
-    const std::uint64_t next4 =
-        EightDigitValuesToInteger((EightSignificantDigits(run, 12) - 0x3030303030303030) & 0xFFFFFFFF00000000);
+    const std::uint64_t next4 = EightDigitValuesToInteger(
+        (EightSignificantDigits(run, kWordOffsets[2], lanes[2]) - 0x3030303030303030) & 0xFFFFFFFF00000000);
     const char* const twentyFirst = run.s + 20 + (run.beforeSeparator > 20 ? 0 : run.gap);
     // A byte known to exist where there is no 21st digit; its value is masked.
     const char* const loaded = hasTwentyFirst ? twentyFirst : run.s;
@@ -325,17 +339,19 @@ inline detail::Uint128 TwentyOneDigitsValue(SignificantRun run, bool hasTwentyFi
     return static_cast<detail::Uint128>(first16) * 100000 + (next4 * 10 + last);
 }
 
-// The top 64 bits of 2^64 <= v < 2^127 and their exponent.
-constexpr detail::UnpackedExtended TruncatedAboveTwoToThe64(detail::Uint128 v) {
-    const int leadingZeros = std::countl_zero(static_cast<std::uint64_t>(v >> 64));
-    return {static_cast<std::uint64_t>((v << leadingZeros) >> 64), 64 - leadingZeros};
+// The top 64 bits of 2^66 <= v < 2^70 and their exponent: the high word
+// has 58 to 61 leading zeros, so both shifts below are in range.
+constexpr detail::UnpackedExtended TruncatedTwentyOneDigits(detail::Uint128 v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64), low = static_cast<std::uint64_t>(v);
+    const int leadingZeros = std::countl_zero(high | 1);  // high is never 0: no test for it
+    return {(high << leadingZeros) | (low >> (64 - leadingZeros)), 64 - leadingZeros};
 }
 
 // N after its first `taken` significant digits D (19 to 21, more than 19
 // only where the text has them) and `rest` digits more, by the plain steps:
 // the first 19 exact, the next two in 128-bit integers, each further one as
 // N × 10, rounded; kNotANumber where N leaves the extended range.
-ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest, std::int64_t scale, bool negative) {
+[[gnu::noinline]] ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest, std::int64_t scale, bool negative) {
     const int counted = taken - static_cast<int>(kDigitsAlwaysExact);
     const std::uint64_t below = kExactPowersOfTen[counted];
     detail::Uint128 n = d / below;  // the first 19 digits
@@ -353,12 +369,22 @@ ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest,
 // one after them only multiplies N by ten, rounded, so they are counted, not
 // read. For the usual lengths, one product then decides the result, with a
 // margin for the plain steps' roundings; elsewhere those steps are taken.
+// The run of a mantissa's significant digits from its first nonzero one.
+[[gnu::noinline]] SignificantRun RunAfterZeros(const char* integer, const char* integerEnd, const char* fraction,
+                                               const char* fractionEnd) {
+    integer = SkipRepeated(integer, integerEnd, '0');
+    if (integer != integerEnd) return {integer, static_cast<int>(integerEnd - integer), static_cast<int>(fraction - integerEnd)};
+    return {SkipRepeated(fraction, fractionEnd, '0'), 0, 0};
+}
+
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
                                               const char* fractionEnd, const char* /*textEnd*/, std::int64_t scale,
                                               bool negative) {
-    integer = SkipRepeated(integer, integerEnd, '0');
-    SignificantRun run{integer, static_cast<int>(integerEnd - integer), static_cast<int>(fraction - integerEnd)};
-    if (integer == integerEnd) run = {SkipRepeated(fraction, fractionEnd, '0'), 0, 0};
+    // Zeros before the digits are rare: passed out of line.
+    const SignificantRun run =
+        integer != integerEnd && *integer != '0'
+            ? SignificantRun{integer, static_cast<int>(integerEnd - integer), static_cast<int>(fraction - integerEnd)}
+            : RunAfterZeros(integer, integerEnd, fraction, fractionEnd);
     const std::ptrdiff_t digits = (fractionEnd - run.s) - run.gap;
     const bool hasTwentyFirst = digits > 20;
     // D, or 10 × D where the text has only 20 digits: the same value
@@ -375,7 +401,7 @@ ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest,
         // 2^-65 of their power of ten.
         const auto margin = static_cast<unsigned>(2 * (taken - kDigitsAlwaysExact) + rest + 2 + 2);
         double rounded;
-        if (detail::ScaleToDoubleByOneProduct(TruncatedAboveTwoToThe64(d21), static_cast<int>(scaled), margin,
+        if (detail::ScaleToDoubleByOneProduct(TruncatedTwentyOneDigits(d21), static_cast<int>(scaled), margin,
                                               rounded)) [[likely]]
             return FromRounded(rounded, negative);
     }
