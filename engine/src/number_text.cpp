@@ -321,11 +321,22 @@ inline std::uint64_t EightSignificantDigits(SignificantRun run, int offset, std:
     return before ^ ((before ^ after) & lanesAfterSeparator);
 }
 
-// The value of the first kLeadingDigits significant digits of a run of at
-// least 20, times ten where it has only 20: three words and one byte, all
-// within the first 20 digits but the 21st, which is read only where it
-// exists. At least 10^20, below 10^21.
-inline detail::Uint128 TwentyOneDigitsValue(SignificantRun run, bool hasTwentyFirst) {
+// The first kLeadingDigits significant digits of a mantissa in three parts;
+// the 21st is 0 where the text has only 20.
+struct TwentyOneDigits {
+    std::uint64_t first16, next4, twentyFirst;
+};
+
+// Their value, times ten where the text has only 20: at least 10^20, below
+// 10^21.
+constexpr detail::Uint128 ValueOf(TwentyOneDigits digits) {
+    return static_cast<detail::Uint128>(digits.first16) * 100000 + (digits.next4 * 10 + digits.twentyFirst);
+}
+
+// The first kLeadingDigits digits of a run of at least 20: three words and
+// one byte, all within the first 20 digits but the 21st, which is read only
+// where it exists.
+inline TwentyOneDigits FirstTwentyOneDigits(SignificantRun run, bool hasTwentyFirst) {
     const auto& lanes = kLanesAfterSeparator[static_cast<std::size_t>(std::min(run.beforeSeparator, 20))];
     const std::uint64_t first16 = EightDigitsValue(EightSignificantDigits(run, kWordOffsets[0], lanes[0])) * 100000000 +
                                   EightDigitsValue(EightSignificantDigits(run, kWordOffsets[1], lanes[1]));
@@ -335,8 +346,7 @@ inline detail::Uint128 TwentyOneDigitsValue(SignificantRun run, bool hasTwentyFi
     const char* const twentyFirst = run.s + 20 + (run.beforeSeparator > 20 ? 0 : run.gap);
     // A byte known to exist where there is no 21st digit; its value is masked.
     const char* const loaded = hasTwentyFirst ? twentyFirst : run.s;
-    const std::uint64_t last = DigitValue(*loaded) & (0 - static_cast<std::uint64_t>(hasTwentyFirst));
-    return static_cast<detail::Uint128>(first16) * 100000 + (next4 * 10 + last);
+    return {first16, next4, DigitValue(*loaded) & (0 - static_cast<std::uint64_t>(hasTwentyFirst))};
 }
 
 // The top 64 bits of 2^66 <= v < 2^70 and their exponent: the high word
@@ -347,16 +357,21 @@ constexpr detail::UnpackedExtended TruncatedTwentyOneDigits(detail::Uint128 v) {
     return {(high << leadingZeros) | (low >> (64 - leadingZeros)), 64 - leadingZeros};
 }
 
-// N after its first `taken` significant digits D (19 to 21, more than 19
-// only where the text has them) and `rest` digits more, by the plain steps:
-// the first 19 exact, the next two in 128-bit integers, each further one as
-// N × 10, rounded; kNotANumber where N leaves the extended range.
-[[gnu::noinline]] ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest, std::int64_t scale, bool negative) {
-    const int counted = taken - static_cast<int>(kDigitsAlwaysExact);
-    const std::uint64_t below = kExactPowersOfTen[counted];
-    detail::Uint128 n = d / below;  // the first 19 digits
-    for (std::uint64_t unit = below / 10; unit != 0; unit /= 10)
-        n = RoundedTo64Bits(RoundedTo64Bits(n * 10) + static_cast<unsigned>(d / unit % 10));
+// N × 10 + digit, each step rounded to 64 bits: one of the plain steps for
+// the digits that count.
+constexpr detail::Uint128 TimesTenPlusRounded(detail::Uint128 n, std::uint64_t digit) {
+    return RoundedTo64Bits(RoundedTo64Bits(n * 10) + digit);
+}
+
+// N after its first 20 or 21 significant digits and `rest` digits more, by
+// the plain steps: the first 19 exact, the next one or two in 128-bit
+// integers, each further one as N × 10, rounded; kNotANumber where N leaves
+// the extended range.
+[[gnu::noinline]] ReadResult FinishLongMantissa(TwentyOneDigits digits, bool hasTwentyFirst, std::ptrdiff_t rest,
+                                                std::int64_t scale, bool negative) {
+    detail::Uint128 n = digits.first16 * 1000 + digits.next4 / 10;  // the first 19 digits
+    n = TimesTenPlusRounded(n, digits.next4 % 10);
+    if (hasTwentyFirst) n = TimesTenPlusRounded(n, digits.twentyFirst);
     if (rest > kDigitsBeyondTheRange) return kNotANumber;
     detail::UnpackedExtended value = Truncated(n);  // n >= 10^18, of at most 64 significant bits
     for (; rest != 0; --rest) value = detail::MultiplyRounded(value, tables::kScalingFactorsOnes[1]);
@@ -389,7 +404,8 @@ constexpr detail::UnpackedExtended TruncatedTwentyOneDigits(detail::Uint128 v) {
     const bool hasTwentyFirst = digits > 20;
     // D, or 10 × D where the text has only 20 digits: the same value
     // scaled by one power less.
-    const detail::Uint128 d21 = TwentyOneDigitsValue(run, hasTwentyFirst);
+    const TwentyOneDigits leading = FirstTwentyOneDigits(run, hasTwentyFirst);
+    const detail::Uint128 d21 = ValueOf(leading);
     const int taken = 20 + static_cast<int>(hasTwentyFirst);
     const std::ptrdiff_t rest = digits - taken;
     const std::int64_t scaled = scale + digits - kLeadingDigits;
@@ -405,7 +421,7 @@ constexpr detail::UnpackedExtended TruncatedTwentyOneDigits(detail::Uint128 v) {
                                               rounded)) [[likely]]
             return FromRounded(rounded, negative);
     }
-    return FinishLongMantissa(hasTwentyFirst ? d21 : d21 / 10, taken, rest, scale, negative);
+    return FinishLongMantissa(leading, hasTwentyFirst, rest, scale, negative);
 }
 
 } // namespace
