@@ -295,9 +295,14 @@ constexpr std::uint64_t LanesFrom(int first) {
 // lies among them, else 0).
 struct SignificantRun {
     const char* s;
-    int beforeSeparator;
+    std::ptrdiff_t beforeSeparator;
     int gap;
 };
+
+// The run of significant digits that starts at s in the integer part.
+inline SignificantRun RunFromIntegerPart(const char* s, const char* integerEnd, const char* fraction) {
+    return {s, integerEnd - s, static_cast<int>(fraction - integerEnd)};
+}
 
 // The digit offsets of the three words that value the first 20 digits.
 constexpr int kWordOffsets[3] = {0, 8, 12};
@@ -315,7 +320,7 @@ constexpr auto kLanesAfterSeparator = [] {
 // Significant digits offset..offset + 7 of the run as one word, from two
 // loads: the separator's lane dropped without a loop over the bytes. Reads
 // no further than s + offset + 7 + gap.
-inline std::uint64_t EightSignificantDigits(SignificantRun run, int offset, std::uint64_t lanesAfterSeparator) {
+inline std::uint64_t EightSignificantDigits(SignificantRun run, std::ptrdiff_t offset, std::uint64_t lanesAfterSeparator) {
     const std::uint64_t before = detail::LoadLittleEndian64(run.s + offset);
     const std::uint64_t after = detail::LoadLittleEndian64(run.s + offset + run.gap);
     return before ^ ((before ^ after) & lanesAfterSeparator);
@@ -337,7 +342,7 @@ constexpr detail::Uint128 ValueOf(TwentyOneDigits digits) {
 // one byte, all within the first 20 digits but the 21st, which is read only
 // where it exists.
 inline TwentyOneDigits FirstTwentyOneDigits(SignificantRun run, bool hasTwentyFirst) {
-    const auto& lanes = kLanesAfterSeparator[static_cast<std::size_t>(std::min(run.beforeSeparator, 20))];
+    const auto& lanes = kLanesAfterSeparator[static_cast<std::size_t>(std::min<std::ptrdiff_t>(run.beforeSeparator, 20))];
     const std::uint64_t first16 = EightDigitsValue(EightSignificantDigits(run, kWordOffsets[0], lanes[0])) * 100000000 +
                                   EightDigitsValue(EightSignificantDigits(run, kWordOffsets[1], lanes[1]));
     // Digits 12..19; the first four, which first16 holds, cleared.
@@ -379,26 +384,26 @@ constexpr detail::Uint128 TimesTenPlusRounded(detail::Uint128 n, std::uint64_t d
     return FinishUnpacked(value, scale, negative);
 }
 
+// The run of a mantissa's significant digits from its first nonzero one.
+[[gnu::noinline]] SignificantRun RunAfterZeros(const char* integer, const char* integerEnd, const char* fraction,
+                                               const char* fractionEnd) {
+    integer = SkipRepeated(integer, integerEnd, '0');
+    if (integer != integerEnd) return RunFromIntegerPart(integer, integerEnd, fraction);
+    return {SkipRepeated(fraction, fractionEnd, '0'), 0, 0};
+}
+
 // A mantissa of more than kDigitsAlwaysExact significant digits, its digits
 // already checked. Its first kLeadingDigits decide N (kDigitsThatCount); each
 // one after them only multiplies N by ten, rounded, so they are counted, not
 // read. For the usual lengths, one product then decides the result, with a
 // margin for the plain steps' roundings; elsewhere those steps are taken.
-// The run of a mantissa's significant digits from its first nonzero one.
-[[gnu::noinline]] SignificantRun RunAfterZeros(const char* integer, const char* integerEnd, const char* fraction,
-                                               const char* fractionEnd) {
-    integer = SkipRepeated(integer, integerEnd, '0');
-    if (integer != integerEnd) return {integer, static_cast<int>(integerEnd - integer), static_cast<int>(fraction - integerEnd)};
-    return {SkipRepeated(fraction, fractionEnd, '0'), 0, 0};
-}
-
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
                                               const char* fractionEnd, const char* /*textEnd*/, std::int64_t scale,
                                               bool negative) {
     // Zeros before the digits are rare: passed out of line.
     const SignificantRun run =
         integer != integerEnd && *integer != '0'
-            ? SignificantRun{integer, static_cast<int>(integerEnd - integer), static_cast<int>(fraction - integerEnd)}
+            ? RunFromIntegerPart(integer, integerEnd, fraction)
             : RunAfterZeros(integer, integerEnd, fraction, fractionEnd);
     const std::ptrdiff_t digits = (fractionEnd - run.s) - run.gap;
     const bool hasTwentyFirst = digits > 20;
