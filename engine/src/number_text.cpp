@@ -320,10 +320,10 @@ constexpr auto kLanesAfterSeparator = [] {
 // Significant digits offset..offset + 7 of the run as one word, from two
 // loads: the separator's lane dropped without a loop over the bytes. Reads
 // no further than s + offset + 7 + gap.
-inline std::uint64_t EightSignificantDigits(SignificantRun run, std::ptrdiff_t offset, std::uint64_t lanesAfterSeparator) {
+inline std::uint64_t EightSignificantDigits(SignificantRun run, std::ptrdiff_t offset, std::uint64_t afterSeparator) {
     const std::uint64_t before = detail::LoadLittleEndian64(run.s + offset);
     const std::uint64_t after = detail::LoadLittleEndian64(run.s + offset + run.gap);
-    return before ^ ((before ^ after) & lanesAfterSeparator);
+    return before ^ ((before ^ after) & afterSeparator);
 }
 
 // The first kLeadingDigits significant digits of a mantissa in three parts;
@@ -342,7 +342,8 @@ constexpr detail::Uint128 ValueOf(TwentyOneDigits digits) {
 // one byte, all within the first 20 digits but the 21st, which is read only
 // where it exists.
 inline TwentyOneDigits FirstTwentyOneDigits(SignificantRun run, bool hasTwentyFirst) {
-    const auto& lanes = kLanesAfterSeparator[static_cast<std::size_t>(std::min<std::ptrdiff_t>(run.beforeSeparator, 20))];
+    const auto& lanes =
+        kLanesAfterSeparator[static_cast<std::size_t>(std::min<std::ptrdiff_t>(run.beforeSeparator, 20))];
     const std::uint64_t first16 = EightDigitsValue(EightSignificantDigits(run, kWordOffsets[0], lanes[0])) * 100000000 +
                                   EightDigitsValue(EightSignificantDigits(run, kWordOffsets[1], lanes[1]));
     // Digits 12..19; the first four, which first16 holds, cleared.
