@@ -141,10 +141,7 @@ inline bool ScaleToDoubleByOneProduct(UnpackedExtended x, int scale, unsigned ma
     // The product's top bit lies at 127 or 126; E is within a unit of its 64
     // top bits, so whole units are enough.
     const auto top127 = static_cast<int>(product >> 127);
-    const auto high = static_cast<std::uint64_t>(product >> 64), low = static_cast<std::uint64_t>(product);
-    // Shifted by 1 - top127 without a 128-bit shift, which tests its count.
-    const auto shift = static_cast<unsigned>(1 - top127);
-    const std::uint64_t top = (high << shift) | ((low >> 63) & shift);
+    const auto top = static_cast<std::uint64_t>((product << (1 - top127)) >> 64);
     const int exponent = x.exponent + factor.exponent + 63 + top127 + 64;
     // A midpoint has 0x400 in the 11 bits below a double's 53; hard where
     // those of E lie within margin + 2 units of it, one more for E's fraction.
