@@ -283,41 +283,115 @@ constexpr int kHighestExtendedExponent = 32766 - kBiasAndPoint;
 // kDigitsThatCount), exactly, below 10^21.
 constexpr int kLeadingDigits = static_cast<int>(kDigitsAlwaysExact) + kDigitsThatCount;
 
-// The value of 1 <= count <= 8 digits from p with one load: the eight bytes
-// from p where they lie before textEnd, otherwise the eight ending at
-// p + count, which the caller keeps within the text.
-inline std::uint64_t FewDigitsValue(const char* p, int count, const char* textEnd) {
-    const std::uint64_t bytes = textEnd - p >= 8 ? detail::LoadLittleEndian64(p)
-                                                 : detail::LoadLittleEndian64(p + count - 8) >> (8 * (8 - count));
-    // The subtraction borrows only upwards, from the bytes after the digits,
-    // which the shift drops.
-    return EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
+// The bytes of a word from lane `first` on (the first byte is lane 0): all
+// for first <= 0, none for first >= 8. Two shifts, as one of 64 bits is
+// undefined.
+constexpr std::uint64_t LanesFrom(int first) {
+    const int clamped = std::clamp(first, 0, 8);
+    return (~std::uint64_t{0} << (4 * clamped)) << (4 * clamped);
 }
 
-// The value of 1 <= count <= kLeadingDigits digits from p, eight at a time;
-// up to 16 of them fit in 64 bits.
-inline detail::Uint128 DigitsValue(const char* p, int count, const char* textEnd) {
-    std::uint64_t value = 0;
-    for (; count >= 8; count -= 8, p += 8) value = value * 100000000 + EightDigitsValue(detail::LoadLittleEndian64(p));
-    if (count == 0) return value;
-    return static_cast<detail::Uint128>(value) * kExactPowersOfTen[count] + FewDigitsValue(p, count, textEnd);
+// The significant digits of a mantissa as one run: digit j lies at s + j
+// before the separator, at s + j + gap after it (gap 1 where a separator
+// lies among them, else 0).
+struct SignificantRun {
+    const char* s;
+    std::ptrdiff_t beforeSeparator;
+    int gap;
+};
+
+// The run of significant digits that starts at s in the integer part.
+inline SignificantRun RunFromIntegerPart(const char* s, const char* integerEnd, const char* fraction) {
+    return {s, integerEnd - s, static_cast<int>(fraction - integerEnd)};
 }
 
-// N after its first `taken` significant digits D (19 to 21, more than 19
-// only where the text has them) and `rest` digits more, by the plain steps:
-// the first 19 exact, the next two in 128-bit integers, each further one as
-// N × 10, rounded; kNotANumber where N leaves the extended range.
-ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest, std::int64_t scale, bool negative) {
-    const int counted = taken - static_cast<int>(kDigitsAlwaysExact);
-    const std::uint64_t below = kExactPowersOfTen[counted];
-    detail::Uint128 n = d / below;  // the first 19 digits
-    for (std::uint64_t unit = below / 10; unit != 0; unit /= 10)
-        n = RoundedTo64Bits(RoundedTo64Bits(n * 10) + static_cast<unsigned>(d / unit % 10));
+// The digit offsets of the three words that value the first 20 digits.
+constexpr int kWordOffsets[3] = {0, 8, 12};
+
+// For each count of digits before the separator up to 20, the bytes of each
+// of those words that lie after it; one look-up rather than a clamp per word.
+constexpr auto kLanesAfterSeparator = [] {
+    std::array<std::array<std::uint64_t, 3>, 21> lanes{};
+    for (std::size_t before = 0; before < lanes.size(); ++before)
+        for (std::size_t word = 0; word < 3; ++word)
+            lanes[before][word] = LanesFrom(static_cast<int>(before) - kWordOffsets[word]);
+    return lanes;
+}();
+
+// Significant digits offset..offset + 7 of the run as one word, from two
+// loads: the separator's lane dropped without a loop over the bytes. Reads
+// no further than s + offset + 7 + gap.
+inline std::uint64_t EightSignificantDigits(SignificantRun run, std::ptrdiff_t offset, std::uint64_t afterSeparator) {
+    const std::uint64_t before = detail::LoadLittleEndian64(run.s + offset);
+    const std::uint64_t after = detail::LoadLittleEndian64(run.s + offset + run.gap);
+    return before ^ ((before ^ after) & afterSeparator);
+}
+
+// The first kLeadingDigits significant digits of a mantissa in three parts;
+// the 21st is 0 where the text has only 20.
+struct TwentyOneDigits {
+    std::uint64_t first16, next4, twentyFirst;
+};
+
+// Their value, times ten where the text has only 20: at least 10^20, below
+// 10^21.
+constexpr detail::Uint128 ValueOf(TwentyOneDigits digits) {
+    return static_cast<detail::Uint128>(digits.first16) * 100000 + (digits.next4 * 10 + digits.twentyFirst);
+}
+
+// The first kLeadingDigits digits of a run of at least 20: three words and
+// one byte, all within the first 20 digits but the 21st, which is read only
+// where it exists.
+inline TwentyOneDigits FirstTwentyOneDigits(SignificantRun run, bool hasTwentyFirst) {
+    const auto& lanes =
+        kLanesAfterSeparator[static_cast<std::size_t>(std::min<std::ptrdiff_t>(run.beforeSeparator, 20))];
+    const std::uint64_t first16 = EightDigitsValue(EightSignificantDigits(run, kWordOffsets[0], lanes[0])) * 100000000 +
+                                  EightDigitsValue(EightSignificantDigits(run, kWordOffsets[1], lanes[1]));
+    // Digits 12..19; the first four, which first16 holds, cleared.
+    const std::uint64_t next4 = EightDigitValuesToInteger(
+        (EightSignificantDigits(run, kWordOffsets[2], lanes[2]) - 0x3030303030303030) & 0xFFFFFFFF00000000);
+    const char* const twentyFirst = run.s + 20 + (run.beforeSeparator > 20 ? 0 : run.gap);
+    // A byte known to exist where there is no 21st digit; its value is masked.
+    const char* const loaded = hasTwentyFirst ? twentyFirst : run.s;
+    return {first16, next4, DigitValue(*loaded) & (0 - static_cast<std::uint64_t>(hasTwentyFirst))};
+}
+
+// The top 64 bits of 2^66 <= v < 2^70 and their exponent: the high word
+// has 58 to 61 leading zeros, so both shifts below are in range.
+constexpr detail::UnpackedExtended TruncatedTwentyOneDigits(detail::Uint128 v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64), low = static_cast<std::uint64_t>(v);
+    const int leadingZeros = std::countl_zero(high | 1);  // high is never 0: no test for it
+    return {(high << leadingZeros) | (low >> (64 - leadingZeros)), 64 - leadingZeros};
+}
+
+// N × 10 + digit, each step rounded to 64 bits: one of the plain steps for
+// the digits that count.
+constexpr detail::Uint128 TimesTenPlusRounded(detail::Uint128 n, std::uint64_t digit) {
+    return RoundedTo64Bits(RoundedTo64Bits(n * 10) + digit);
+}
+
+// N after its first 20 or 21 significant digits and `rest` digits more, by
+// the plain steps: the first 19 exact, the next one or two in 128-bit
+// integers, each further one as N × 10, rounded; kNotANumber where N leaves
+// the extended range.
+[[gnu::noinline]] ReadResult FinishLongMantissa(TwentyOneDigits digits, bool hasTwentyFirst, std::ptrdiff_t rest,
+                                                std::int64_t scale, bool negative) {
+    detail::Uint128 n = digits.first16 * 1000 + digits.next4 / 10;  // the first 19 digits
+    n = TimesTenPlusRounded(n, digits.next4 % 10);
+    if (hasTwentyFirst) n = TimesTenPlusRounded(n, digits.twentyFirst);
     if (rest > kDigitsBeyondTheRange) return kNotANumber;
     detail::UnpackedExtended value = Truncated(n);  // n >= 10^18, of at most 64 significant bits
     for (; rest != 0; --rest) value = detail::MultiplyRounded(value, tables::kScalingFactorsOnes[1]);
     if (value.exponent > kHighestExtendedExponent) return kNotANumber;
     return FinishUnpacked(value, scale, negative);
+}
+
+// The run of a mantissa's significant digits from its first nonzero one.
+[[gnu::noinline]] SignificantRun RunAfterZeros(const char* integer, const char* integerEnd, const char* fraction,
+                                               const char* fractionEnd) {
+    integer = SkipRepeated(integer, integerEnd, '0');
+    if (integer != integerEnd) return RunFromIntegerPart(integer, integerEnd, fraction);
+    return {SkipRepeated(fraction, fractionEnd, '0'), 0, 0};
 }
 
 // A mantissa of more than kDigitsAlwaysExact significant digits, its digits
@@ -326,37 +400,35 @@ ReadResult FinishLongMantissa(detail::Uint128 d, int taken, std::ptrdiff_t rest,
 // read. For the usual lengths, one product then decides the result, with a
 // margin for the plain steps' roundings; elsewhere those steps are taken.
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
-                                              const char* fractionEnd, const char* textEnd, std::int64_t scale,
+                                              const char* fractionEnd, const char* /*textEnd*/, std::int64_t scale,
                                               bool negative) {
-    integer = SkipRepeated(integer, integerEnd, '0');
-    if (integer == integerEnd) fraction = SkipRepeated(fraction, fractionEnd, '0');
-    const auto integerDigits = static_cast<int>(std::min<std::ptrdiff_t>(integerEnd - integer, kLeadingDigits));
-    const std::ptrdiff_t digits = (integerEnd - integer) + (fractionEnd - fraction);  // at least 20
-    const int taken = static_cast<int>(std::min<std::ptrdiff_t>(digits, kLeadingDigits));
-    const int fractionDigits = taken - integerDigits;
-    // At least 20 digits in the text: where eight bytes from p pass its end,
-    // the eight ending at a run's end lie within it.
-    detail::Uint128 d = integerDigits == 0 ? 0 : DigitsValue(integer, integerDigits, textEnd);
-    if (fractionDigits != 0) {
-        // 10^fractionDigits, up to 10^20 after an integer digit
-        const detail::Uint128 power = static_cast<detail::Uint128>(kExactPowersOfTen[std::min(fractionDigits, 19)]) *
-                                      kExactPowersOfTen[std::max(fractionDigits - 19, 0)];
-        d = d * power + DigitsValue(fraction, fractionDigits, textEnd);
-    }
+    // Zeros before the digits are rare: passed out of line.
+    const SignificantRun run =
+        integer != integerEnd && *integer != '0'
+            ? RunFromIntegerPart(integer, integerEnd, fraction)
+            : RunAfterZeros(integer, integerEnd, fraction, fractionEnd);
+    const std::ptrdiff_t digits = (fractionEnd - run.s) - run.gap;
+    const bool hasTwentyFirst = digits > 20;
+    // D, or 10 × D where the text has only 20 digits: the same value
+    // scaled by one power less.
+    const TwentyOneDigits leading = FirstTwentyOneDigits(run, hasTwentyFirst);
+    const detail::Uint128 d21 = ValueOf(leading);
+    const int taken = 20 + static_cast<int>(hasTwentyFirst);
     const std::ptrdiff_t rest = digits - taken;
-    const std::int64_t scaled = scale + rest;
+    const std::int64_t scaled = scale + digits - kLeadingDigits;
     if (rest <= kDigitsForOneProduct && InOneProductsRange(scaled)) [[likely]] {
-        // Against D × 10^scaled, the plain steps' N is off by up to 2^-64 of
-        // it for each of their roundings: two for each digit of D after the
-        // 19th, one for each digit after D. d's 64 top bits are within 2^-63
-        // of d, and the factors of both scalings each within 2^-65 of their
-        // power of ten.
+        // Against D × 10^(scale + rest), the plain steps' N is off by up to
+        // 2^-64 of it for each of their roundings: two for each digit of D
+        // after the 19th, one for each digit after D. d21's 64 top bits are
+        // within 2^-63 of it, and the factors of both scalings each within
+        // 2^-65 of their power of ten.
         const auto margin = static_cast<unsigned>(2 * (taken - kDigitsAlwaysExact) + rest + 2 + 2);
         double rounded;
-        if (detail::ScaleToDoubleByOneProduct(Truncated(d), static_cast<int>(scaled), margin, rounded)) [[likely]]
+        if (detail::ScaleToDoubleByOneProduct(TruncatedTwentyOneDigits(d21), static_cast<int>(scaled), margin,
+                                              rounded)) [[likely]]
             return FromRounded(rounded, negative);
     }
-    return FinishLongMantissa(d, taken, rest, scale, negative);
+    return FinishLongMantissa(leading, hasTwentyFirst, rest, scale, negative);
 }
 
 } // namespace

@@ -151,7 +151,9 @@ inline bool ScaleToDoubleByOneProduct(UnpackedExtended x, int scale, unsigned ma
     // One binade inside the normal doubles at the bottom, so that the steps'
     // result, within a few units, is normal too.
     if (exponent <= kLowestDoubleExponent || exponent > kHighestDoubleExponent) return false;
-    result = RoundExtendedToDouble(top, exponent);
+    // E lies clear of the midpoint, so the rounding is up exactly where the
+    // dropped bits pass it: one addition, no branch on the value.
+    result = AssembleDouble((top >> 11) + static_cast<std::uint64_t>(dropped > kMidpoint), exponent + 11);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bits.h"
 #include "dentaku/exceptions.h"
@@ -395,6 +396,33 @@ TEST(ReadNumberText, ResultsNearMidpointsBetweenDoublesMatchThePlainSteps) {
         const ReadResult plain = detail::ReadNumberTextReference(text, '.');
         ASSERT_EQ(fast.status, plain.status) << text;
         ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+    }
+}
+
+TEST(ReadNumberText, LongMantissasNearMidpointsMatchThePlainStepsWithThePointAnywhere) {
+    // 20 to 23 digits with the point before, between or after any of them,
+    // and zeros before them: the first 21 digits are valued across the point.
+    std::mt19937_64 rng(1219);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string near = NearMidpoint(rng, 1 + i % 4);
+        const std::size_t mark = near.find('e');
+        const std::string digits = near.substr(0, mark);
+        const int n = static_cast<int>(digits.size());
+        const int scale = std::stoi(near.substr(mark + 1));
+        std::vector<std::string> texts{"0.000" + digits + "e" + std::to_string(scale + n + 3)};
+        for (int point = 0; point <= n; ++point) {
+            const std::string placed = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+                                       digits.substr(static_cast<std::size_t>(point)) + "e" +
+                                       std::to_string(scale + n - point);
+            texts.push_back(placed);
+            texts.push_back("00" + placed);
+        }
+        for (const std::string& text : texts) {
+            const ReadResult fast = ReadNumberText(text, '.');
+            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
+            ASSERT_EQ(fast.status, plain.status) << text;
+            ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+        }
     }
 }
 
