@@ -31,7 +31,9 @@ constexpr int BinaryExponent(double magnitude) {
 }
 
 // The estimate floor(b × 19728 / 65536) + 1, lowered to the exact decimal
-// exponent where it lies above it: e with 10^(e-1) <= |d| < 10^(e+1).
+// exponent where it lies above it: e with 10^(e-1) <= |d| < 2.02 × 10^e
+// (the writer's tests check s at the top of every binary exponent and below
+// every power of ten).
 inline int DecimalExponent(double magnitude, int binaryExponent) {
     const int estimate = ((binaryExponent * 19728) >> 16) + 1;  // arithmetic shift: floor, also for b < 0
     const double tenToEstimateMinusOne =
@@ -96,38 +98,33 @@ constexpr Mantissa53 MantissaOf(double magnitude) {
     return {x.significand >> 11, x.exponent + 11};
 }
 
-// s, less at most one unit and more at most three, from one product: the
-// double's mantissa times the top 64 bits of kOneFactorScalings' entry, whose
-// integer part less one is returned. Why s lies in [returned, returned + 4],
-// and in [returned + 1, returned + 2] where s < 10^18 - 1: let E be the
-// exact double times the two factors (or over them), V the steps' value
-// before the rounding to an integer, s = V rounded, and P the estimate,
-// returned + 1 = floor(P).
+// The largest s: |d| × 10^(18 - e) lies below 2.02 × 10^18 (DecimalExponent).
+inline constexpr std::uint64_t kLargestScaled = 2020000000000000000ULL;
+
+// s, or s less one, from one product: the integer part of the double's
+// mantissa times the top 64 bits of kOneFactorScalings' entry. Why: let E
+// be the exact double times the two factors (or over them), V the rounded
+// steps' value before the rounding to an integer, s = V rounded, P the
+// estimate.
 //   - The top 64 bits lie below the 128-bit entry by less than 2^-63 of it,
 //     the entry below the factors' product (or its reciprocal) by less than
 //     2^-127: E (1 - 2^-63 - 2^-127) < P <= E.
 //   - Each of the two rounded steps moves its value by at most 2^-64 of it:
 //     |V - E| <= E ((1 + 2^-64)^2 - 1).
-//   - So V - P lies in (-E × 2^-63 × 1.0001, E × 2^-62 × 1.0001). E lies below
-//     1.0001 × 10^19 (|d| < 10^(e+1), factors within 2^-62 of 10^scale): V - P
-//     in (-1.1, 2.2), s from floor(P) - 1 to floor(P) + 3. Where floor(P) is
-//     below 10^18 - 2, E is below 10^18: V - P in (-0.11, 0.22), s is
-//     floor(P) or floor(P) + 1.
+//   - So V - P lies in (-E × 2^-63 × 1.0001, E × 2^-62 × 1.0001), and E below
+//     kLargestScaled × 1.0001 (the factors lie within 2^-62 of 10^scale):
+//     V - P in (-0.22, 0.44), and s is floor(P) or floor(P) + 1.
 // For kSmallestScale <= scale <= kLargestScale, as ScaledToInteger.
 [[gnu::always_inline]] inline std::uint64_t ScaledToIntegerFromBelow(Mantissa53 x, int scale) {
     const tables::OneFactorScaling& factor = tables::kOneFactorScalings[scale - tables::kFirstOneFactorScaling];
     const Uint128 product = static_cast<Uint128>(x.mantissa) * factor.high;
     // P = product × 2^(x.exponent + factor.exponent + 64), from 10^17 / 1.0001
-    // to 10^19 × 1.0001, and product from 2^115 to 2^117: 52 to 60 bits below
+    // to kLargestScaled, and product from 2^115 to 2^117: 55 to 60 bits below
     // the point, so that one double-word shift takes P's integer part.
     const int fractionBits = -(x.exponent + factor.exponent + 64);
     const auto high = static_cast<std::uint64_t>(product >> 64), low = static_cast<std::uint64_t>(product);
-    return ((high << (64 - fractionBits)) | (low >> fractionBits)) - 1;
+    return (high << (64 - fractionBits)) | (low >> fractionBits);
 }
-
-inline constexpr std::uint64_t kTenTo14 = 100000000000000ULL;
-inline constexpr std::uint64_t kTenTo15 = 1000000000000000ULL;
-inline constexpr std::uint64_t kTenTo18 = 1000000000000000000ULL;
 
 // The 15 digits the writer shows and its decimal exponent: 0.D × 10^exponent
 // with D = digits / 10^15.
@@ -143,35 +140,30 @@ struct FifteenDigitsOfInteger {
     std::uint64_t untilStep;
 };
 
-// For s below 10^19. With 18 digits the 15 are (s + 500) div 1000, which is
-// (10 s + 5000) div 10000. With 19 the plain algorithm first divides by ten,
-// rounded to even, and then takes (that + 500) div 1000, which is
-// (s + 5005) div 10000: the quotient by ten reaches ...500 at s = ...4995,
-// where ...499.5 rounds to the even ...500. So one division, of s in tenths
-// of the 18th digit. The two meet at 10^18: below it (s + 500) div 1000 is
-// 10^15, which carries out of d1 to 10^14 with the exponent one up, as from
-// it on. Chosen by masks: the compiler makes conditions branches, and about
-// half the doubles have 19 digits here.
+inline constexpr std::uint64_t kNineteenDigitsFrom = 1000000000000000000ULL - 500;
+
+// For s below kLargestScaled. With 18 digits the 15 are (s + 500) div 1000,
+// which is (10 s + 5000) div 10000. With 19 the plain algorithm first
+// divides by ten, rounded to even, and then takes (that + 500) div 1000,
+// which is (s + 5005) div 10000 with the exponent one up: the quotient by
+// ten reaches ...500 at s = ...4995, where ...499.5 rounds to the even
+// ...500. So one division, of s in tenths of the 18th digit. The second form
+// is taken from 10^18 - 500 on, where it gives 10^14 with the exponent one up
+// as the first gives 10^15 and its carry out of d1; there are no other
+// carries, as s stays below 2.02 × 10^18. Chosen by a mask: about half the
+// doubles have 19 digits here, and the compiler makes a condition a branch.
 inline FifteenDigitsOfInteger RoundToFifteenDigits(std::uint64_t s, int e) {
-    const bool nineteenDigits = s >= kTenTo18;
+    const bool nineteenDigits = s >= kNineteenDigitsFrom;
     const std::uint64_t nineteenMask = 0 - static_cast<std::uint64_t>(nineteenDigits);
-    // s + 5005 or 10 s + 5000; modulo 2^64, where 10 s may wrap.
-    const std::uint64_t shifted = s * 10 + 5000 - ((s * 9 - 5) & nineteenMask);
-    std::uint64_t fifteen = shifted / 10000;
-    const std::uint64_t untilStep = (fifteen + 1) * 10000 - shifted;
-    const bool carriedOut = fifteen == kTenTo15;  // out of d1: the single digit 1
-    fifteen = carriedOut ? kTenTo14 : fifteen;
-    return {{fifteen, e + static_cast<int>(nineteenDigits) + static_cast<int>(carriedOut)}, untilStep};
+    const std::uint64_t shifted = s * 10 + 5000 - ((s * 9 - 5) & nineteenMask);  // s + 5005 or 10 s + 5000
+    const std::uint64_t fifteen = shifted / 10000;
+    return {{fifteen, e + static_cast<int>(nineteenDigits)}, (fifteen + 1) * 10000 - shifted};
 }
 
-// Whether rounding the estimate from below (ScaledToIntegerFromBelow) gives
-// what rounding s gives: whether no step lies within the estimate's span.
-// For an estimate below 10^18 - 4, s is the estimate + 1 or + 2, 10 or 20
-// tenths up; from 10^18 up, s is the estimate up to + 4, as many tenths. In
-// between, the estimate and s lie within 4 units of 10^18, where every s
-// gives 10^14 with the exponent one up, and the estimate's step lies 4994 or
-// more tenths away.
-constexpr bool DecidesFifteenDigits(const FifteenDigitsOfInteger& fromBelow) { return fromBelow.untilStep > 20; }
+// Whether rounding floor(P) (ScaledToIntegerFromBelow) gives what rounding s
+// gives: whether the next step lies above floor(P) + 1, which is 10 tenths up
+// below 10^18 - 500 and one tenth from there on.
+constexpr bool DecidesFifteenDigits(const FifteenDigitsOfInteger& fromBelow) { return fromBelow.untilStep > 10; }
 
 // The 15 digits and the exponent by the rounded steps, for the few values
 // whose estimate does not decide them. Not inlined: rare, and long.
