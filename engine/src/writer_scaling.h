@@ -175,10 +175,10 @@ constexpr bool DecidesFifteenDigits(const FifteenDigitsOfInteger& fromBelow) { r
 [[gnu::always_inline]] inline FifteenDigits RoundToFifteenDigits(double magnitude) {
     const Mantissa53 x = MantissaOf(magnitude);
     const int e = DecimalExponent(magnitude, x.exponent + 52);
-    const FifteenDigitsOfInteger fromBelow = RoundToFifteenDigits(ScaledToIntegerFromBelow(x, 18 - e), e);
-    if (DecidesFifteenDigits(fromBelow)) [[likely]]
-        return fromBelow.rounded;
-    return RoundToFifteenDigitsExactly(magnitude, e);
+    FifteenDigitsOfInteger fromBelow = RoundToFifteenDigits(ScaledToIntegerFromBelow(x, 18 - e), e);
+    if (!DecidesFifteenDigits(fromBelow)) [[unlikely]]
+        fromBelow.rounded = RoundToFifteenDigitsExactly(magnitude, e);
+    return fromBelow.rounded;
 }
 
 } // namespace dentaku::detail::writer
