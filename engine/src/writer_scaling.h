@@ -17,7 +17,6 @@
 
 #include "extended/wide_integer.h"
 #include "powers_of_ten.h"
-#include "decimal_digits.h"
 #include "scaling.h"
 
 namespace dentaku::detail::writer {
@@ -144,10 +143,13 @@ inline constexpr std::uint64_t kNineteenDigitsFrom = 1000000000000000000ULL - 50
 
 // For s below kLargestScaled. With 18 digits the 15 are (s + 500) div 1000,
 // which is (10 s + 5000) div 10000. With 19 the plain algorithm first
-// divides by ten, rounded to even, and then takes (that + 500) div 1000,
-// which is (s + 5005) div 10000 with the exponent one up: the quotient by
-// ten reaches ...500 at s = ...4995, where ...499.5 rounds to the even
-// ...500. So one division, of s in tenths of the 18th digit. The second form
+// divides by ten in extended and rounds that to an integer: the quotient
+// keeps at least four bits below the point, too many for r / 10 (r the
+// remainder) to round onto a half, so it is s / 10 rounded once, to even.
+// Then (that + 500) div 1000, which is (s + 5005) div 10000 with the
+// exponent one up: the quotient by ten reaches ...500 at s = ...4995, where
+// ...499.5 rounds to the even ...500. So one division, of s in tenths of the
+// 18th digit. The second form
 // is taken from 10^18 - 500 on, where it gives 10^14 with the exponent one up
 // as the first gives 10^15 and its carry out of d1; there are no other
 // carries, as s stays below 2.02 × 10^18. Chosen by a mask: about half the

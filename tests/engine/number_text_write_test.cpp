@@ -176,6 +176,41 @@ TEST(WriterScaling, OneProductGivesSOrOneBelowIt) {
     }
 }
 
+TEST(WriterScaling, RoundsSAsThePlainAlgorithmRoundsIt) {
+    // On and beside the steps of 18 and of 19 digits, and where the two meet.
+    using detail::Extended;
+    const Extended ten = Extended::FromInteger(10), tenTo18 = tables::kPowersOfTenOnes[18];
+    std::mt19937_64 random(18);
+    std::vector<std::uint64_t> integers;
+    for (std::uint64_t s = 999999999999999000; s <= 1000000000000010000; s += s < 1000000000000000010 ? 1 : 997)
+        integers.push_back(s);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t eighteen = 100000000000000000 + random() % 900000000000000000;
+        const std::uint64_t nineteen = 1000000000000000000 + random() % 1020000000000000000;
+        for (std::uint64_t beside = 0; beside < 12; ++beside) {
+            integers.push_back(eighteen - eighteen % 1000 + 494 + beside);
+            integers.push_back(nineteen - nineteen % 10000 + 4989 + beside);
+        }
+    }
+    for (const std::uint64_t s : integers) {
+        Extended scaled = Extended::FromInteger(s);
+        int exponent = 0;
+        if (scaled >= tenTo18) {
+            scaled = (scaled / ten).RoundedToInteger();
+            ++exponent;
+        }
+        const std::uint64_t eighteen = scaled.IntegerValue();
+        std::uint64_t fifteen = eighteen / 1000 + ((eighteen / 100) % 10 >= 5 ? 1 : 0);
+        if (fifteen == 1000000000000000) {
+            fifteen = 100000000000000;
+            ++exponent;
+        }
+        const detail::writer::FifteenDigits rounded = detail::writer::RoundToFifteenDigits(s, 0).rounded;
+        ASSERT_EQ(rounded.digits, fifteen) << s;
+        ASSERT_EQ(rounded.exponent, exponent) << s;
+    }
+}
+
 // How far s lies from the next step of its rounding to 15 digits, in units
 // of s, negative where s lies on it or above, written out from the digits:
 // with 18 the step is at ...500; with 19, where s / 10 rounded to even
