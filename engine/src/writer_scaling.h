@@ -29,12 +29,17 @@ constexpr int BinaryExponent(double magnitude) {
     return 63 - std::countl_zero(bits) - 1074;
 }
 
-// The estimate floor(b × 19728 / 65536) + 1, lowered to the exact decimal
-// exponent where it lies above it: e with 10^(e-1) <= |d| < 2.02 × 10^e
-// (the writer's tests check s at the top of every binary exponent and below
-// every power of ten).
+// floor(b × 19728 / 65536) + 1: the decimal exponent or, for some b < 0,
+// one above it.
+constexpr int DecimalExponentEstimate(int binaryExponent) {
+    return ((binaryExponent * 19728) >> 16) + 1;  // arithmetic shift: floor, also for b < 0
+}
+
+// The estimate lowered to the exact decimal exponent where it lies above
+// it: e with 10^(e-1) <= |d| < 2.02 × 10^e (the writer's tests check s at the
+// top of every binary exponent and below every power of ten).
 inline int DecimalExponent(double magnitude, int binaryExponent) {
-    const int estimate = ((binaryExponent * 19728) >> 16) + 1;  // arithmetic shift: floor, also for b < 0
+    const int estimate = DecimalExponentEstimate(binaryExponent);
     const double tenToEstimateMinusOne =
         tables::kSmallestDoubleAtLeastPowerOfTen[estimate - 1 - tables::kSmallestDoubleAtLeastPowerOfTenFirst];
     return magnitude < tenToEstimateMinusOne ? estimate - 1 : estimate;
@@ -58,6 +63,9 @@ inline constexpr int kLargestScale = 18 + 323;
 // Below 512 in size: the plain scaling's factors of 10^512 and up never come in.
 static_assert(-kSmallestScale < 512 && kLargestScale < 512);
 static_assert(kSmallestScale >= tables::kFirstOneFactorScaling && kLargestScale <= tables::kLastWrittenScaling);
+// The estimated exponent too, from the smallest subnormal to the largest double.
+static_assert(18 - DecimalExponentEstimate(1023) >= kSmallestScale &&
+              18 - DecimalExponentEstimate(-1074) <= kLargestScale);
 
 // |d| × 10^scale by the rounded steps of the plain scaling, by
 // 10^(|scale| mod 32) and then, unless it is 10^0, by
@@ -117,9 +125,10 @@ inline constexpr std::uint64_t kLargestScaled = 2020000000000000000ULL;
 [[gnu::always_inline]] inline std::uint64_t ScaledToIntegerFromBelow(Mantissa53 x, int scale) {
     const tables::OneFactorScaling& factor = tables::kOneFactorScalings[scale - tables::kFirstOneFactorScaling];
     const Uint128 product = static_cast<Uint128>(x.mantissa) * factor.high;
-    // P = product × 2^(x.exponent + factor.exponent + 64), from 10^17 / 1.0001
-    // to kLargestScaled, and product from 2^115 to 2^117: 55 to 60 bits below
-    // the point, so that one double-word shift takes P's integer part.
+    // P = product × 2^(x.exponent + factor.exponent + 64), from 10^16 / 1.0001
+    // (for a decimal exponent estimated one too high) to kLargestScaled, and
+    // product from 2^115 to 2^117: 55 to 63 bits below the point, so that one
+    // double-word shift takes P's integer part.
     const int fractionBits = -(x.exponent + factor.exponent + 64);
     const auto high = static_cast<std::uint64_t>(product >> 64), low = static_cast<std::uint64_t>(product);
     return (high << (64 - fractionBits)) | (low >> fractionBits);
@@ -169,18 +178,26 @@ constexpr bool DecidesFifteenDigits(const FifteenDigitsOfInteger& fromBelow) { r
 
 // The 15 digits and the exponent by the rounded steps, for the few values
 // whose estimate does not decide them. Not inlined: rare, and long.
-[[gnu::noinline]] inline FifteenDigits RoundToFifteenDigitsExactly(double magnitude, int e) {
+[[gnu::noinline]] inline FifteenDigits RoundToFifteenDigitsExactly(double magnitude) {
+    const int e = DecimalExponent(magnitude);
     return RoundToFifteenDigits(ScaledToInteger(magnitude, 18 - e), e).rounded;
 }
 
-// The 15 digits and the decimal exponent the plain algorithm gives |d|.
+// The 15 digits and the decimal exponent the plain algorithm gives |d|. The
+// one product is taken at the estimated decimal exponent, without waiting
+// for the comparison that may lower it: where it lowers it, |d| lies below
+// 10^(estimate - 1) and the estimate of s below 10^17 × (1 + 2^-62), so at or
+// below 10^17; those, and the few others there (|d| within 10^-17 of a power
+// of ten above it), take the rounded steps at the exact exponent.
 [[gnu::always_inline]] inline FifteenDigits RoundToFifteenDigits(double magnitude) {
+    constexpr std::uint64_t kTenTo17 = 100000000000000000ULL;
     const Mantissa53 x = MantissaOf(magnitude);
-    const int e = DecimalExponent(magnitude, x.exponent + 52);
-    FifteenDigitsOfInteger fromBelow = RoundToFifteenDigits(ScaledToIntegerFromBelow(x, 18 - e), e);
-    if (!DecidesFifteenDigits(fromBelow)) [[unlikely]]
-        fromBelow.rounded = RoundToFifteenDigitsExactly(magnitude, e);
-    return fromBelow.rounded;
+    const int estimate = DecimalExponentEstimate(x.exponent + 52);
+    const std::uint64_t fromBelow = ScaledToIntegerFromBelow(x, 18 - estimate);
+    FifteenDigitsOfInteger rounded = RoundToFifteenDigits(fromBelow, estimate);
+    if (!DecidesFifteenDigits(rounded) || fromBelow <= kTenTo17) [[unlikely]]
+        rounded.rounded = RoundToFifteenDigitsExactly(magnitude);
+    return rounded.rounded;
 }
 
 } // namespace dentaku::detail::writer
