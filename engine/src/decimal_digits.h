@@ -1,7 +1,6 @@
-// The writer's integer steps after the scaling, each giving exactly what the
-// extended operations of the plain algorithm give: the division of s by ten,
-// the rounding at the 16th digit, the digits as text sixteen bytes at a
-// time with the count of those left without trailing zeros, and the
+// The writer's integer steps after the rounding to 15 digits, each giving
+// exactly what the plain algorithm gives: the digits as text sixteen bytes at
+// a time with the count of those left without trailing zeros, and the
 // exponent's text.
 #pragma once
 
@@ -17,20 +16,6 @@
 #endif
 
 namespace dentaku::detail {
-
-// s / 10 for an integer s < 2^64, rounded to extended and then to an
-// integer, nearest with ties to even. For s >= 10^17 the extended quotient
-// keeps at least four bits below the point, too many for r / 10 (r the
-// remainder) to round onto a half: the result is the quotient rounded once.
-inline std::uint64_t DivideByTenRounded(std::uint64_t s) {
-    const std::uint64_t quotient = s / 10;
-    const std::uint64_t remainder = s % 10;
-    return quotient + (static_cast<std::uint64_t>(remainder > 5) | (static_cast<std::uint64_t>(remainder == 5) & quotient));
-}
-
-// The first 15 of the 18 digits of s, plus one where the 16th is 5 or more:
-// (s div 100 + 5) div 10, which is (s + 500) div 1000, one multiplication.
-constexpr std::uint64_t RoundToFifteenDigits(std::uint64_t eighteen) { return (eighteen + 500) / 1000; }
 
 // The eight decimal digits of n < 10^8 as values 0..9, one per byte, the
 // most significant in the lowest byte: a few multiplications by fixed-point

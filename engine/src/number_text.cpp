@@ -608,7 +608,6 @@ namespace {
 constexpr std::uint64_t kTenTo14 = 100000000000000ULL;
 constexpr std::uint64_t kTenTo15 = 1000000000000000ULL;
 constexpr Extended kTenTo18 = tables::kPowersOfTenOnes[18];
-constexpr std::uint64_t kTenTo18Integer = 1000000000000000000ULL;
 
 // Outside the contract; written plainly rather than left undefined.
 std::size_t WriteNonFinite(double value, char* out) {
@@ -625,24 +624,7 @@ struct Decimal {
     int exponent;
 };
 
-// b with 2^b <= |d| < 2^(b+1), subnormals included.
-int BinaryExponent(double magnitude) {
-    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-    const auto biased = static_cast<int>(bits >> 52);
-    if (biased != 0) return biased - 1023;
-    return 63 - std::countl_zero(bits) - 1074;
-}
-
-// The estimate ⌊b × 19728 / 65536⌋ + 1, lowered to the exact decimal exponent
-// where it lies above it.
-int DecimalExponent(double magnitude) {
-    const int b = BinaryExponent(magnitude);
-    const int estimate = ((b * 19728) >> 16) + 1;  // arithmetic shift: floor, also for b < 0
-    const double tenToEstimateMinusOne =
-        tables::kSmallestDoubleAtLeastPowerOfTen[estimate - 1 - tables::kSmallestDoubleAtLeastPowerOfTenFirst];
-    return magnitude < tenToEstimateMinusOne ? estimate - 1 : estimate;
-}
-
+using detail::writer::DecimalExponent;
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -804,9 +786,9 @@ constexpr auto kDigitLayouts = [] {
 // The plain algorithm's steps in integers, which give the same bits on
 // either extended type: the scaling's two rounded operations and the
 // rounding to an integer (writer_scaling.h), the division by ten, the
-// rounding at the 16th digit, and then the text (WriteDecimalText). The
-// only branches on the value are the scaling's: whether it multiplies or
-// divides, and whether it needs a second factor.
+// rounding at the 16th digit, and then the text (WriteDecimalText); the
+// scaling by one product wherever that decides the digits, about 998 values
+// in 1000. The only branch on the value is whether the one product decides.
 std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noexcept {
     if (value == 0.0) {
         *out = '0';
@@ -814,16 +796,9 @@ std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noex
     }
     if (!std::isfinite(value)) return WriteNonFinite(value, out);
     const double magnitude = std::fabs(value);
-    int e = DecimalExponent(magnitude);
-    std::uint64_t eighteen = detail::writer::ScaledToInteger(magnitude, 18 - e);
-    const bool nineteenDigits = eighteen >= kTenTo18Integer;
-    const std::uint64_t nineteenMask = 0 - static_cast<std::uint64_t>(nineteenDigits);
-    eighteen = (detail::DivideByTenRounded(eighteen) & nineteenMask) | (eighteen & ~nineteenMask);
-    e += static_cast<int>(nineteenDigits);
-    std::uint64_t fifteen = detail::RoundToFifteenDigits(eighteen);
-    const bool carriedOut = fifteen == kTenTo15;  // out of d1: the single digit 1
-    fifteen = carriedOut ? kTenTo14 : fifteen;
-    e += static_cast<int>(carriedOut);
+    const detail::writer::FifteenDigits rounded = detail::writer::RoundToFifteenDigits(magnitude);
+    const std::uint64_t fifteen = rounded.digits;
+    const int e = rounded.exponent;
 
     return WriteDecimalText(fifteen, e, std::signbit(value), decimalSeparator, out);
 }

@@ -837,11 +837,12 @@ inline constexpr ScalingFactor kScalingFactorsFiveTwelves[10] = {
     {0xAE3511626ED559F0, 0x78320BE7D1319945, 15244},  // 1e4608
 };
 
-// For k = kFirstOneFactorScaling..kLastOneFactorScaling: the factors by which
+// For k = kFirstOneFactorScaling..kLastWrittenScaling: the factors by which
 // a scaling by 10^k multiplies or divides (kPowersOfTenOnes[|k| % 32] and
 // kPowersOfTenThirtyTwos[|k| / 32]) as one: their exact product F for k >= 0,
 // otherwise 1 / F rounded down; (high × 2^64 + low) × 2^exponent, high's top
-// bit set. Entry k - kFirstOneFactorScaling.
+// bit set. Entry k - kFirstOneFactorScaling. The reader takes them up to
+// kLastOneFactorScaling, the writer all.
 struct OneFactorScaling {
     unsigned long long high;
     unsigned long long low;
@@ -850,7 +851,8 @@ struct OneFactorScaling {
 
 inline constexpr int kFirstOneFactorScaling = -351;
 inline constexpr int kLastOneFactorScaling = 308;
-inline constexpr OneFactorScaling kOneFactorScalings[660] = {
+inline constexpr int kLastWrittenScaling = 341;
+inline constexpr OneFactorScaling kOneFactorScalings[693] = {
     {0x8049A4AC0C5811AE, 0x2E5BDEDD36C0D696, -1293},  // 1e-351
     {0xA05C0DD70F6E1619, 0x3FFB0AA796B9BFA0, -1290},  // 1e-350
     {0xC873114CD3499BA0, 0x4E8CFBF3AFD6973C, -1287},  // 1e-349
@@ -1511,6 +1513,39 @@ inline constexpr OneFactorScaling kOneFactorScalings[660] = {
     {0xB6472E511C81471D, 0x7BE2562E6B000000, 889},  // 1e306
     {0xE3D8F9E563A198E4, 0xDADAEBBA05C00000, 892},  // 1e307
     {0x8E679C2F5E44FF8F, 0x08C8D35443980000, 896},  // 1e308
+    {0xB201833B35D63F72, 0xCAFB0829547E0000, 899},  // 1e309
+    {0xDE81E40A034BCF4F, 0x7DB9CA33A99D8000, 902},  // 1e310
+    {0x8B112E86420F6191, 0xAE941E604A027000, 906},  // 1e311
+    {0xADD57A27D29339F6, 0x1A3925F85C830C00, 909},  // 1e312
+    {0xD94AD8B1C7380873, 0xA0C76F7673A3CF00, 912},  // 1e313
+    {0x87CEC76F1C830548, 0x447CA5AA08466160, 916},  // 1e314
+    {0xA9C2794AE3A3C69A, 0x559BCF148A57F9B8, 919},  // 1e315
+    {0xD433179D9C8CB840, 0x81EF44CCFEB8E060, 922},  // 1e316
+    {0x849FEEC281D7F328, 0x51358B001F338C3C, 926},  // 1e317
+    {0xA5C7EA73224DEFF3, 0x03202AD32C5012F4, 929},  // 1e318
+    {0xCF39E50FEAE16BEF, 0x264AF874F2147408, 932},  // 1e319
+    {0x81842F29F2CCE376, 0x0000000000000000, 936},  // 1e320
+    {0xA1E53AF46F801C53, 0x8000000000000000, 939},  // 1e321
+    {0xCA5E89B18B602368, 0x6000000000000000, 942},  // 1e322
+    {0xFCF62C1DEE382C42, 0x7800000000000000, 945},  // 1e323
+    {0x9E19DB92B4E31BA9, 0x8B00000000000000, 949},  // 1e324
+    {0xC5A05277621BE293, 0xEDC0000000000000, 952},  // 1e325
+    {0xF70867153AA2DB38, 0xE930000000000000, 955},  // 1e326
+    {0x9A65406D44A5C903, 0x91BE000000000000, 959},  // 1e327
+    {0xC0FE908895CF3B44, 0x762D800000000000, 962},  // 1e328
+    {0xF13E34AABB430A15, 0x93B8E00000000000, 965},  // 1e329
+    {0x96C6E0EAB509E64D, 0x7C538C0000000000, 969},  // 1e330
+    {0xBC789925624C5FE0, 0xDB686F0000000000, 972},  // 1e331
+    {0xEB96BF6EBADF77D9, 0x12428AC000000000, 975},  // 1e332
+    {0x933E37A534CBAAE7, 0xAB6996B800000000, 979},  // 1e333
+    {0xB80DC58E81FE95A1, 0x9643FC6600000000, 982},  // 1e334
+    {0xE61136F2227E3B09, 0xFBD4FB7F80000000, 985},  // 1e335
+    {0x8FCAC257558EE4E6, 0x3D651D2FB0000000, 989},  // 1e336
+    {0xB3BD72ED2AF29E1F, 0xCCBE647B9C000000, 992},  // 1e337
+    {0xE0ACCFA875AF45A7, 0xBFEDFD9A83000000, 995},  // 1e338
+    {0x8C6C01C9498D8B88, 0xD7F4BE8091E00000, 999},  // 1e339
+    {0xAF87023B9BF0EE6B, 0x0DF1EE20B6580000, 1002},  // 1e340
+    {0xDB68C2CA82ED2A05, 0xD16E69A8E3EE0000, 1005},  // 1e341
 };
 
 }  // namespace dentaku::tables

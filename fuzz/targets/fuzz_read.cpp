@@ -6,7 +6,9 @@
 //     x87), which also writes every value read to the same text.
 //   - WriteNumberText agrees byte for byte with the writer without
 //     shortcuts, on every value read and on the input's first eight bytes
-//     taken as a double.
+//     taken as a double; on the same values the writer's one-product
+//     estimate of its scaled integer s is s or s less one, and s lies below
+//     the bound the estimate's proof takes (writer_scaling.h).
 //   - ReadNumberText and StrToFloat agree: Ok <-> the same double,
 //     NotANumber <-> EConvertError quoting the whole text, Overflow <->
 //     EOverflow; nothing else is thrown.
@@ -43,6 +45,7 @@
 #include "dentaku/number_text.h"
 #include "other_engine.h"
 #include "reading.h"
+#include "writer_scaling.h"
 #include "writing.h"
 
 namespace {
@@ -92,8 +95,21 @@ Syntax ParseSyntax(std::string_view t, char sep) {
     return s;
 }
 
+void CheckScaledEstimate(double value) {
+    using namespace detail::writer;
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0) return;
+    const int e = DecimalExponent(magnitude);
+    const std::uint64_t s = ScaledToInteger(magnitude, 18 - e);
+    const std::uint64_t estimate = ScaledToIntegerFromBelow(MantissaOf(magnitude), 18 - e);
+    const std::string shown = std::to_string(s) + " estimated " + std::to_string(estimate);
+    Check(s < kLargestScaled, "the writer's s above its bound", shown);
+    Check(estimate == s || estimate + 1 == s, "the writer's one product neither s nor s less one", shown);
+}
+
 // The writer's shortcuts give what the plain algorithm gives.
 std::string_view WriteBothWays(double value, char sep, char (&out)[kMaxNumberTextLength]) {
+    CheckScaledEstimate(value);
     const std::size_t length = WriteNumberText(value, sep, out);
     Check(length <= kMaxNumberTextLength, "written text too long");
     char plain[kMaxNumberTextLength];

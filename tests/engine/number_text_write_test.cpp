@@ -7,10 +7,12 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "bits.h"
 #include "dentaku/number_text.h"
 #include "powers_of_ten.h"
+#include "writer_scaling.h"
 #include "writing.h"
 
 namespace dentaku {
@@ -139,6 +141,112 @@ TEST(FloatToStr, ShortcutsWriteWhatThePlainAlgorithmWrites) {
         ExpectSameAsReference((n + 0.5) / static_cast<double>(std::uint64_t{1} << (random() % 50)));
         ExpectSameAsReference(static_cast<double>(random() % 10000 + 1) / static_cast<double>(random() % 10000 + 1));
     }
+}
+
+// The writer's s, |d| × 10^(18 - e) by the rounded steps, and its estimate
+// by one product.
+struct Scaled {
+    std::uint64_t s, estimate;
+};
+Scaled ScaledBothWays(double d) {
+    using namespace detail::writer;
+    const int e = DecimalExponent(d);
+    return {ScaledToInteger(d, 18 - e), ScaledToIntegerFromBelow(MantissaOf(d), 18 - e)};
+}
+
+// The doubles at which s is largest for its e: s grows with |d| while e
+// stays, and e changes only from one binary exponent to the next and at a
+// power of ten.
+std::vector<double> LargestForTheirExponent() {
+    std::vector<double> ends;
+    for (int b = -1074; b <= 1023; ++b) ends.push_back(std::nextafter(std::ldexp(1.0, b + 1), 0.0));
+    for (int k = -323; k <= 308; ++k)
+        ends.push_back(std::nextafter(
+            tables::kSmallestDoubleAtLeastPowerOfTen[k - tables::kSmallestDoubleAtLeastPowerOfTenFirst], 0.0));
+    return ends;
+}
+
+TEST(WriterScaling, OneProductGivesSOrOneBelowIt) {
+    std::vector<double> values = LargestForTheirExponent();
+    for (double d : values) ASSERT_LT(ScaledBothWays(d).s, detail::writer::kLargestScaled) << std::hexfloat << d;
+    std::mt19937_64 random(2026);
+    for (int i = 0; i < 1000000; ++i) {
+        const double any = std::bit_cast<double>(random() >> 1);
+        if (std::isfinite(any) && any != 0) values.push_back(any);
+    }
+    for (double d : values) {
+        const Scaled scaled = ScaledBothWays(d);
+        ASSERT_TRUE(scaled.s == scaled.estimate || scaled.s == scaled.estimate + 1) << std::hexfloat << d;
+    }
+}
+
+TEST(WriterScaling, RoundsSAsThePlainAlgorithmRoundsIt) {
+    // On and beside the steps of 18 and of 19 digits, and where the two meet.
+    using detail::Extended;
+    const Extended ten = Extended::FromInteger(10), tenTo18 = tables::kPowersOfTenOnes[18];
+    std::mt19937_64 random(18);
+    std::vector<std::uint64_t> integers;
+    for (std::uint64_t s = 999999999999999000; s <= 1000000000000010000; s += s < 1000000000000000010 ? 1 : 997)
+        integers.push_back(s);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t eighteen = 100000000000000000 + random() % 900000000000000000;
+        const std::uint64_t nineteen = 1000000000000000000 + random() % 1020000000000000000;
+        for (std::uint64_t beside = 0; beside < 12; ++beside) {
+            integers.push_back(eighteen - eighteen % 1000 + 494 + beside);
+            integers.push_back(nineteen - nineteen % 10000 + 4989 + beside);
+        }
+    }
+    for (const std::uint64_t s : integers) {
+        Extended scaled = Extended::FromInteger(s);
+        int exponent = 0;
+        if (scaled >= tenTo18) {
+            scaled = (scaled / ten).RoundedToInteger();
+            ++exponent;
+        }
+        const std::uint64_t eighteen = scaled.IntegerValue();
+        std::uint64_t fifteen = eighteen / 1000 + ((eighteen / 100) % 10 >= 5 ? 1 : 0);
+        if (fifteen == 1000000000000000) {
+            fifteen = 100000000000000;
+            ++exponent;
+        }
+        const detail::writer::FifteenDigits rounded = detail::writer::RoundToFifteenDigits(s, 0).rounded;
+        ASSERT_EQ(rounded.digits, fifteen) << s;
+        ASSERT_EQ(rounded.exponent, exponent) << s;
+    }
+}
+
+// How far s lies from the next step of its rounding to 15 digits, in units
+// of s, negative where s lies on it or above, written out from the digits:
+// with 18 the step is at ...500; with 19, where s / 10 rounded to even
+// reaches ...500, at ...4995.
+long long BesideAStep(std::uint64_t s) {
+    const bool nineteen = s >= 1000000000000000000ULL;
+    const std::uint64_t period = nineteen ? 10000 : 1000, step = nineteen ? 4995 : 500;
+    const auto offset = static_cast<long long>((s + period - step) % period);  // 0 on the step
+    return offset <= 1 ? -offset : static_cast<long long>(period) - offset;
+}
+
+TEST(WriterScaling, AtAndBesideTheRoundingStepsTheOneProductWritesWhatTheStepsWrite) {
+    // Doubles of every magnitude and the values a calculator shows whose s
+    // lies on a step or one unit from it, among them those whose estimate is
+    // one below s on the step: the estimate alone would round them down.
+    std::mt19937_64 random(1221);
+    int estimateBelowTheStep = 0;
+    for (int i = 0; i < 3000000; ++i) {
+        const double any = std::bit_cast<double>(random() >> 1);
+        const auto n = static_cast<double>(random() % 10000000000);
+        const double shown = n / static_cast<double>(std::uint64_t{1} << (random() % 40));
+        for (double d : {any, shown}) {
+            if (!std::isfinite(d) || d == 0) continue;
+            const Scaled scaled = ScaledBothWays(d);
+            const long long beside = BesideAStep(scaled.s);
+            if (beside > 1 || beside < -1) continue;
+            estimateBelowTheStep += beside == 0 && scaled.estimate + 1 == scaled.s;
+            ExpectSameAsReference(d);
+            ExpectSameAsReference(-d);
+        }
+    }
+    EXPECT_GT(estimateBelowTheStep, 100);
 }
 
 } // namespace

@@ -17,10 +17,11 @@ Tables:
   * the three scaling tables again as plain integers (significand, binary
     exponent, and the significand's reciprocal for a two-word division), for
     the scaling steps done in integers;
-  * for k = -351..308 the exact product of the two factors by which a
+  * for k = -351..341 the exact product of the two factors by which a
     scaling by 10^k multiplies, or for k < 0 the reciprocal of the product of
     those by which it divides, as a 128-bit fraction, with which the reader
-    estimates the result of both steps with one product.
+    (up to k = 308) and the writer estimate the result of both steps with
+    one product.
 """
 import math
 import sys
@@ -169,11 +170,12 @@ def generate():
         lines += ["};"]
     lines += [
         "",
-        "// For k = kFirstOneFactorScaling..kLastOneFactorScaling: the factors by which",
+        "// For k = kFirstOneFactorScaling..kLastWrittenScaling: the factors by which",
         "// a scaling by 10^k multiplies or divides (kPowersOfTenOnes[|k| % 32] and",
         "// kPowersOfTenThirtyTwos[|k| / 32]) as one: their exact product F for k >= 0,",
         "// otherwise 1 / F rounded down; (high × 2^64 + low) × 2^exponent, high's top",
-        "// bit set. Entry k - kFirstOneFactorScaling.",
+        "// bit set. Entry k - kFirstOneFactorScaling. The reader takes them up to",
+        "// kLastOneFactorScaling, the writer all.",
         "struct OneFactorScaling {",
         "    unsigned long long high;",
         "    unsigned long long low;",
@@ -182,10 +184,11 @@ def generate():
         "",
         f"inline constexpr int kFirstOneFactorScaling = {FIRST_ONE_FACTOR_SCALING};",
         f"inline constexpr int kLastOneFactorScaling = {LAST_ONE_FACTOR_SCALING};",
-        f"inline constexpr OneFactorScaling kOneFactorScalings[{LAST_ONE_FACTOR_SCALING - FIRST_ONE_FACTOR_SCALING + 1}] = {{",
+        f"inline constexpr int kLastWrittenScaling = {LAST_WRITTEN_SCALING};",
+        f"inline constexpr OneFactorScaling kOneFactorScalings[{LAST_WRITTEN_SCALING - FIRST_ONE_FACTOR_SCALING + 1}] = {{",
     ]
     lines += [f"    {one_factor_scaling_literal(k)},  // 1e{k}"
-              for k in range(FIRST_ONE_FACTOR_SCALING, LAST_ONE_FACTOR_SCALING + 1)]
+              for k in range(FIRST_ONE_FACTOR_SCALING, LAST_WRITTEN_SCALING + 1)]
     lines += ["};", "", "}  // namespace dentaku::tables", ""]
     return "\n".join(lines)
 
@@ -197,6 +200,8 @@ LAST_RECIPROCAL = 27  # the last exact power in kPowersOfTenOnes
 # one at least 1 above them.
 FIRST_ONE_FACTOR_SCALING = -351
 LAST_ONE_FACTOR_SCALING = 308
+# The writer scales the smallest subnormal, 4.9e-324, by 10^(18 + 323).
+LAST_WRITTEN_SCALING = 341
 
 
 def main(argv):
