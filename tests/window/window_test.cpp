@@ -99,7 +99,7 @@ protected:
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         if (Focused() == nullptr) {
             form->activateWindow();
-            QTest::qWaitForWindowActive(form);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(form)) << "the window never became active again";
         }
         QWidget* const target = Focused();
         ASSERT_NE(target, nullptr) << "no widget has the keyboard focus";
