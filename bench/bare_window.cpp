@@ -1,12 +1,20 @@
 // The yardstick for the calculator's start-up: a bare Qt window with the same
 // six controls at the same places, built in code, and nothing more.
 #include <QApplication>
+#include <QFont>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // --face NAME: the window in that face at 12 px, to tell what a face
+    // itself costs at start-up; without it, Qt's default face.
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == "--face") {
+        QFont font(QString::fromLocal8Bit(argv[2]));
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+    }
     QWidget window;
     window.setWindowTitle("Form1");
     window.move(221, 158);
