@@ -51,16 +51,7 @@ struct WideByteClasses {
 }
 #else
 [[DENTAKU_READS_AROUND_TEXT]] inline WideByteClasses ClassifyFortyEightBytes(const char* p, char separator) {
-    WideByteClasses classes{};
-    for (int i = 0; i < 48; ++i) {
-        const char c = p[i];
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (c >= '0' && c <= '9') classes.digits |= bit;
-        if (c == separator) classes.separators |= bit;
-        if (c == 'e' || c == 'E') classes.exponentMarks |= bit;
-        if (c == ' ') classes.blanks |= bit;
-    }
-    return classes;
+    return ClassifyByteByByte<WideByteClasses, 48>(p, separator);
 }
 #endif
 

@@ -58,6 +58,24 @@ struct ByteClasses {
     std::uint32_t digits, separators, exponentMarks, blanks;
 };
 
+// The classes of kBytes bytes one by one, for targets without SSE2: the
+// masks are built by position, so the byte order does not matter.
+template <class Classes, int kBytes>
+[[DENTAKU_READS_AROUND_TEXT]] inline Classes ClassifyByteByByte(const char* p, char separator) {
+    using Mask = decltype(Classes::digits);
+    static_assert(kBytes <= 8 * static_cast<int>(sizeof(Mask)));
+    Classes classes{};
+    for (int i = 0; i < kBytes; ++i) {
+        const char c = p[i];
+        const Mask bit = Mask{1} << i;
+        if (c >= '0' && c <= '9') classes.digits |= bit;
+        if (c == separator) classes.separators |= bit;
+        if (c == 'e' || c == 'E') classes.exponentMarks |= bit;
+        if (c == ' ') classes.blanks |= bit;
+    }
+    return classes;
+}
+
 #if defined(__SSE2__)
 inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
@@ -83,19 +101,8 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
             ThirtyTwoBitMask(_mm_cmpeq_epi8(low, blanks), _mm_cmpeq_epi8(high, blanks))};
 }
 #else
-// Byte by byte elsewhere: the masks are built by position, so the byte order
-// does not matter.
 [[DENTAKU_READS_AROUND_TEXT]] inline ByteClasses ClassifyThirtyTwoBytes(const char* p, char separator) {
-    ByteClasses classes{};
-    for (int i = 0; i < 32; ++i) {
-        const char c = p[i];
-        const std::uint32_t bit = std::uint32_t{1} << i;
-        if (c >= '0' && c <= '9') classes.digits |= bit;
-        if (c == separator) classes.separators |= bit;
-        if (c == 'e' || c == 'E') classes.exponentMarks |= bit;
-        if (c == ' ') classes.blanks |= bit;
-    }
-    return classes;
+    return ClassifyByteByByte<ByteClasses, 32>(p, separator);
 }
 #endif
 
