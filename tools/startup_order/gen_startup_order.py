@@ -14,10 +14,15 @@ at start-up, never correctness; rerun this after changing what the program
 does before its window shows:
 
     tools/startup_order/gen_startup_order.py [--bin DIR] [--use-display]
+
+--check only tells whether every function the list names is still in the
+built program: a renamed function drops out of the order silently, and its
+code then lands among the code that does not run, a page block away.
 """
 import argparse
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -81,11 +86,44 @@ def script(sections):
     return HEADER + "".join(line + "\n" for line in lines)
 
 
+def listed_functions(script_text):
+    """The function names of the sections the list names, each with the
+    names of its other variants (a constructor's C1 and C2)."""
+    groups = []
+    for section in re.findall(r"\*\((\.text\.[^ )]+)\)", script_text):
+        if section.startswith(".text.startup"):
+            continue
+        cold = section.startswith(".text.unlikely.")
+        name = section[len(".text.unlikely."):] + ".cold" if cold else section[len(".text."):]
+        groups.append({name} | {name.replace(one, other, 1) for one, other in
+                                (("C1E", "C2E"), ("C2E", "C1E"), ("D1E", "D2E"), ("D2E", "D1E"))
+                                if one in name})
+    return groups
+
+
+def check(program):
+    """Exits non-zero, naming them, if functions the list names are not in
+    the program."""
+    symbols = set(subprocess.run(["nm", "--defined-only", "--format=just-symbols", program],
+                                 capture_output=True, text=True, check=True).stdout.split())
+    with open(OUTPUT) as f:
+        groups = listed_functions(f.read())
+    missing = sorted(min(group) for group in groups if not group & symbols)
+    if missing:
+        sys.exit(f"{OUTPUT} names functions that {program} no longer has; rerun "
+                 "tools/startup_order/gen_startup_order.py:\n  " + "\n  ".join(missing))
+    print(f"all {len(groups)} functions of {OUTPUT} are in {program}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default=xserver.DEFAULT_BIN, help="folder of the programs")
     parser.add_argument("--use-display", action="store_true", help="use $DISPLAY, start no Xvfb")
+    parser.add_argument("--check", action="store_true", help="only check the list against the program")
     args = parser.parse_args()
+    if args.check:
+        check(os.path.join(args.bin, "dentaku"))
+        return
     xserver.need("valgrind", "valgrind")
     program = os.path.join(args.bin, "dentaku")
     server = xserver.XServer(args.use_display)
