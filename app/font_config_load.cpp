@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -42,10 +43,12 @@ void* LoadFontConfig(void*) {
 
 // On one processor the load would only take turns with the display
 // connection, and delay each of its round trips to the display server.
+// (The system call itself: the C library's wrapper lies among code nothing
+// else runs at start-up, and would make a block of it resident.)
 bool MoreThanOneProcessor() {
     cpu_set_t processors;
     CPU_ZERO(&processors);
-    return sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1;
+    return syscall(SYS_sched_getaffinity, 0, sizeof processors, &processors) > 0 && CPU_COUNT(&processors) > 1;
 }
 
 } // namespace
