@@ -519,7 +519,6 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     return ReadText<true>(text, decimalSeparator);
 }
 
-
 namespace baseline {
 ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
 } // namespace baseline
@@ -534,6 +533,8 @@ ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
     return ReadText<false>(text, decimalSeparator);
 }
 
+// The entry points: for every processor, and where the engine is built so,
+// for those of the x86-64-v3 level (ReadNumberText picks on the first read).
 namespace baseline {
 #define DENTAKU_READER_TARGET
 #include "reader_entry_points.inc"
