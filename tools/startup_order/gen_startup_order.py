@@ -86,33 +86,21 @@ def script(sections):
     return HEADER + "".join(line + "\n" for line in lines)
 
 
-def listed_functions(script_text):
-    """The function names of the sections the list names, each with the
-    names of its other variants (a constructor's C1 and C2)."""
-    groups = []
-    for section in re.findall(r"\*\((\.text\.[^ )]+)\)", script_text):
-        if section.startswith(".text.startup"):
-            continue
-        cold = section.startswith(".text.unlikely.")
-        name = section[len(".text.unlikely."):] + ".cold" if cold else section[len(".text."):]
-        groups.append({name} | {name.replace(one, other, 1) for one, other in
-                                (("C1E", "C2E"), ("C2E", "C1E"), ("D1E", "D2E"), ("D2E", "D1E"))
-                                if one in name})
-    return groups
-
-
 def check(program):
-    """Exits non-zero, naming them, if functions the list names are not in
-    the program."""
-    symbols = set(subprocess.run(["nm", "--defined-only", "--format=just-symbols", program],
-                                 capture_output=True, text=True, check=True).stdout.split())
+    """Exits non-zero, naming them, if sections the list names hold no
+    function of the program: each of its functions gives the sections it
+    would be listed under."""
+    symbols = subprocess.run(["nm", "--defined-only", "--format=just-symbols", program],
+                             capture_output=True, text=True, check=True).stdout.split()
+    present = {section for symbol in symbols for section in section_names(symbol)}
     with open(OUTPUT) as f:
-        groups = listed_functions(f.read())
-    missing = sorted(min(group) for group in groups if not group & symbols)
+        listed = [section for section in re.findall(r"\*\((\.text\.[^ )]+)\)", f.read())
+                  if not section.startswith(".text.startup")]
+    missing = sorted(set(listed) - present)
     if missing:
         sys.exit(f"{OUTPUT} names functions that {program} no longer has; rerun "
                  "tools/startup_order/gen_startup_order.py:\n  " + "\n  ".join(missing))
-    print(f"all {len(groups)} functions of {OUTPUT} are in {program}")
+    print(f"all {len(listed)} functions of {OUTPUT} are in {program}")
 
 
 def main():
