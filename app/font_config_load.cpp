@@ -1,6 +1,7 @@
 #include "font_config_load.h"
 
-#include <dlfcn.h>
+#include "loaded_library.h"
+
 #include <locale.h>
 #include <pthread.h>
 #include <sched.h>
@@ -55,10 +56,7 @@ bool MoreThanOneProcessor() {
 
 void StartLoadingFontConfig() {
     if (load.running || !MoreThanOneProcessor()) return;
-    // Reached through the copy Qt's GUI library has loaded: linked, the
-    // library would stand before Qt in the scope every start-up symbol
-    // lookup searches.
-    load.init = reinterpret_cast<FcInitFunction*>(dlsym(RTLD_DEFAULT, "FcInit"));
+    load.init = LoadedSymbol<FcInitFunction>("libfontconfig.so.1", "FcInit");
     if (load.init == nullptr) return;
     // A stack of the thread's own, given back when it ends: the system's
     // thread stacks stay cached, and resident, after their thread.

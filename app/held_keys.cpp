@@ -8,7 +8,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-#include "loaded_xcb.h"
+#include "loaded_library.h"
 
 namespace dentaku::app {
 

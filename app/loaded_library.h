@@ -1,7 +1,8 @@
-// The XCB library reached through the copy Qt's X11 plugin has loaded, not
-// linked: linked, it would stand in the global symbol scope before Qt, and
-// every symbol the dynamic linker looks up at start-up, most of them Qt's
-// own, would be looked for in it first.
+// Libraries reached through the copy Qt has loaded, not linked: XCB through
+// Qt's X11 plugin, fontconfig through its GUI library. Linked, a library
+// would stand in the global symbol scope before Qt, and every symbol the
+// dynamic linker looks up at start-up, most of them Qt's own, would be
+// looked for in it first.
 #pragma once
 
 #include <dlfcn.h>

@@ -2,7 +2,7 @@
 
 #include <xcb/xcb.h>
 
-#include "loaded_xcb.h"
+#include "loaded_library.h"
 
 #include <poll.h>
 #include <sys/mman.h>
@@ -30,7 +30,7 @@ namespace {
     X(screen_next) X(setup_roots_iterator)
 
 // The functions of the XCB library this reader calls, found in the copy Qt's
-// X11 plugin has loaded (see loaded_xcb.h); null where it is not loaded.
+// X11 plugin has loaded (see loaded_library.h); null where it is not loaded.
 struct XcbFunctions {
 #define DENTAKU_XCB_MEMBER(name) decltype(&xcb_##name) name = nullptr;
     DENTAKU_XCB_FUNCTIONS(DENTAKU_XCB_MEMBER)
