@@ -7,8 +7,6 @@
 #if DENTAKU_ISA_CLONES
 #include <cpuid.h>
 
-#include <cstdint>
-
 namespace dentaku::detail {
 
 // The instructions of the x86-64-v2 and -v3 levels, and the system saving
