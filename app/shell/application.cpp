@@ -1,10 +1,10 @@
 #include "application.h"
 
-#include "accessibility.h"
+#include "form/accessibility.h"
 #include "app_text.h"
-#include "font_config_load.h"
+#include "platform/font_config_load.h"
 #include "platform_failure.h"
-#include "held_keys.h"
+#include "platform/held_keys.h"
 #include "qt_arguments.h"
 
 #include <QClipboard>
