@@ -1,5 +1,6 @@
 #include "TEdit.h"
 
+#include "edit_scroll.h"
 #include "shell/application.h"
 #include "platform/x_selection.h"
 
@@ -457,9 +458,17 @@ const TEdit::Slice& TEdit::CurrentSlice() const {
             slice.preeditAt = model_.Cursor() - slice.start;
             slice.preeditLength = preedit.size();
             text.insert(slice.preeditAt, preedit);
-            QTextCharFormat underline;
-            underline.setFontUnderline(true);
-            formats.append({static_cast<int>(slice.preeditAt), static_cast<int>(slice.preeditLength), underline});
+            if (preeditFormats_.isEmpty()) {
+                // An input method that gives no formats: the composition
+                // is told from the text by an underline.
+                QTextCharFormat underline;
+                underline.setFontUnderline(true);
+                formats.append({static_cast<int>(slice.preeditAt), static_cast<int>(slice.preeditLength), underline});
+            }
+            for (QTextLayout::FormatRange range : preeditFormats_) {
+                range.start += static_cast<int>(slice.preeditAt);
+                formats.append(range);
+            }
         }
         slice.layout = std::make_unique<QTextLayout>(text, font(), const_cast<TEdit*>(this));
         QTextOption option;
@@ -496,7 +505,7 @@ QPointF TEdit::Origin(const Slice& slice) const {
     const QTextLine text = slice.layout->lineAt(0);
     const qreal startX = text.isValid() ? text.cursorToX(0) : 0;
     // The first visible character at the edge the text starts from.
-    const qreal x = slice.rightToLeft ? line.right() + 1 - startX : line.left() - startX;
+    const qreal x = slice.rightToLeft ? line.right() + 1 - startX + preeditScroll_ : line.left() - startX - preeditScroll_;
     return QPointF(x, line.top());
 }
 
@@ -519,6 +528,26 @@ qsizetype TEdit::BackOff(qsizetype position, qreal width) const {
 }
 
 void TEdit::ScrollToCursor() {
+    ScrollTextToCursor();
+    ScrollPreeditToCursor();
+}
+
+void TEdit::ScrollPreeditToCursor() {
+    const Slice& slice = CurrentSlice();
+    const QTextLine line = slice.layout->lineAt(0);
+    // The scroll is counted from the slice's start: a new start, a new count.
+    if (slice.preeditAt < 0 || !line.isValid() || slice.start != preeditScrollFrom_) preeditScroll_ = 0;
+    preeditScrollFrom_ = slice.start;
+    if (slice.preeditAt < 0 || !line.isValid()) return;
+    const qreal startX = line.cursorToX(0);
+    const qreal caret = std::abs(line.cursorToX(static_cast<int>(slice.preeditAt + model_.PreeditCursor())) - startX);
+    const qreal cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    preeditScroll_ = std::round(dentaku::controls::ScrollToShow(preeditScroll_, caret, cursorWidth,
+                                                                std::max(1, LineRect().width()),
+                                                                line.naturalTextWidth()));
+}
+
+void TEdit::ScrollTextToCursor() {
     const qsizetype size = model_.Size();
     const qreal width = std::max(1, LineRect().width());
     const qsizetype caret = model_.Cursor();
@@ -637,7 +666,8 @@ void TEdit::paintEvent(QPaintEvent*) {
     if (dropCaret_ >= 0) {
         // Over a drag the caret shows where the text would go, focus or not.
         slice.layout->drawCursor(&painter, origin, static_cast<int>(LayoutIndex(slice, dropCaret_)), cursorWidth);
-    } else if (hasFocus() && cursorShown_ && model_.Cursor() >= slice.start && model_.Cursor() <= slice.end) {
+    } else if (hasFocus() && cursorShown_ && !(preeditCursorHidden_ && !model_.Preedit().isEmpty()) &&
+               model_.Cursor() >= slice.start && model_.Cursor() <= slice.end) {
         slice.layout->drawCursor(&painter, origin,
                                  static_cast<int>(LayoutIndex(slice, model_.Cursor()) + model_.PreeditCursor()),
                                  cursorWidth);
@@ -770,19 +800,54 @@ bool TEdit::event(QEvent* event) {
 void TEdit::inputMethodEvent(QInputMethodEvent* event) {
     const Before before = Begin();
     const QString& commit = event->commitString();
-    if (model_.HasSelection() && (!commit.isEmpty() || !event->preeditString().isEmpty()))
+    const QString& preedit = event->preeditString();
+    // As QLineEdit takes an event: text coming in replaces the selection;
+    // the replacement is counted from the caret, which keeps its place in
+    // the text when nothing is committed; then the attributes.
+    if ((!commit.isEmpty() || preedit != model_.Preedit() || event->replacementLength() > 0) &&
+        model_.HasSelection())
         model_.RemoveSelection();
-    if (event->replacementLength() > 0) {
-        const qsizetype from = model_.Cursor() + event->replacementStart();
-        model_.Remove(from, from + event->replacementLength());
+    const qsizetype caret = model_.Cursor();
+    const qsizetype from = std::clamp<qsizetype>(caret + event->replacementStart(), 0, model_.Size());
+    qsizetype after = caret;
+    if (event->replacementStart() <= 0)
+        after += commit.size() - std::min<qsizetype>(-qsizetype{event->replacementStart()}, event->replacementLength());
+    if (event->replacementLength() > 0) model_.Remove(from, from + event->replacementLength());
+    if (!commit.isEmpty()) {
+        if (model_.Cursor() != from) model_.MoveCursor(from, false);
+        model_.Insert(QStringView(commit), true);
+    } else if (model_.Cursor() != after) {
+        model_.MoveCursor(after, false);
     }
-    if (!commit.isEmpty()) model_.Insert(QStringView(commit), true);
-    qsizetype preeditCursor = event->preeditString().size();
+
+    qsizetype preeditCursor = preedit.size();
+    preeditCursorHidden_ = false;
+    preeditFormats_.clear();
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor) preeditCursor = attribute.start;
+        switch (attribute.type) {
+        case QInputMethodEvent::Selection: {
+            // In the text, not the preedit.
+            const qsizetype cursor = qsizetype{attribute.start} + attribute.length;
+            model_.SetSelection(attribute.length != 0 ? attribute.start : cursor, cursor);
+            break;
+        }
+        case QInputMethodEvent::Cursor:
+            preeditCursor = attribute.start;
+            preeditCursorHidden_ = attribute.length == 0;
+            break;
+        case QInputMethodEvent::TextFormat: {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            const qsizetype start = std::clamp<qsizetype>(attribute.start, 0, preedit.size());
+            const qsizetype end = std::clamp<qsizetype>(qsizetype{attribute.start} + attribute.length, start, preedit.size());
+            if (format.isValid() && end > start)
+                preeditFormats_.append({static_cast<int>(start), static_cast<int>(end - start), format});
+            break;
+        }
+        default: break;
+        }
     }
-    if (!event->preeditString().isEmpty() || !model_.Preedit().isEmpty())
-        model_.SetPreedit(event->preeditString(), preeditCursor);
+    if (!preedit.isEmpty() || !model_.Preedit().isEmpty()) model_.SetPreedit(preedit, preeditCursor);
+    InvalidateSlice();  // the formats may change alone
     Changed(before, !commit.isEmpty() || event->replacementLength() > 0);
     event->accept();
 }
@@ -796,6 +861,7 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
     case Qt::ImEnabled: return isEnabled();
     case Qt::ImCursorRectangle: return CursorRect();
+    case Qt::ImAnchorRectangle: return model_.HasSelection() ? CaretRect(model_.Anchor(), 0) : CursorRect();
     case Qt::ImFont: return font();
     case Qt::ImCursorPosition: return local(caret);
     case Qt::ImAnchorPosition: return local(model_.Anchor());

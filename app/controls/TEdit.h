@@ -152,8 +152,11 @@ private:
     QPointF Origin(const Slice& slice) const;
     QRect LineRect() const;
     bool RightToLeft() const;
-    // Moves firstVisible_ so that the caret is in view.
+    // Keeps the caret in view: firstVisible_ moves by characters, and while
+    // a composition is wider than the box, preeditScroll_ by pixels inside it.
     void ScrollToCursor();
+    void ScrollTextToCursor();
+    void ScrollPreeditToCursor();
     // The earliest position p before `position` for which the text [p,
     // position) is at most `width` pixels wide.
     qsizetype BackOff(qsizetype position, qreal width) const;
@@ -176,6 +179,14 @@ private:
 
     dentaku::controls::TEditModel model_;
     qsizetype firstVisible_ = 0;
+    // Pixels of the slice hidden before the box's edge, and the slice start
+    // they were counted from; zero without a composition.
+    qreal preeditScroll_ = 0;
+    qsizetype preeditScrollFrom_ = 0;
+    // The composition's look as the input method gives it: formats counted
+    // from its start, and whether its caret is hidden.
+    QList<QTextLayout::FormatRange> preeditFormats_;
+    bool preeditCursorHidden_ = false;
     mutable Slice slice_;
     QBasicTimer blink_;
     bool cursorShown_ = false;
