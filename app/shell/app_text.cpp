@@ -171,6 +171,13 @@ std::string ShownMessage(std::string_view message, std::size_t maxChars) {
     return ElideMiddleWithSuffix(message, NeedsClosingPoint(message) ? "." : "", maxChars);
 }
 
+QuotedSpan QuotedPart(std::string_view text) {
+    const std::size_t open = text.find('\'');
+    const std::size_t close = text.rfind('\'');
+    if (open == std::string_view::npos || close == open) return {};
+    return {open + 1, close};
+}
+
 int MulDiv(int a, int b, int c) {
     const long long product = static_cast<long long>(a) * b;
     const long long magnitude = (2 * (product < 0 ? -product : product) + c) / (2LL * c);

@@ -8,6 +8,7 @@
 #include "qt_arguments.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -186,6 +187,31 @@ void FitIconToResolution(QMessageBox& box) {
     iconLabel->setPixmap(pixmap);
 }
 
+// The error box's text as rich text that shows it unchanged: every
+// character escaped, every blank kept. The quoted entry is drawn in the
+// fixed-pitch face of the window's family, in which a full-width "１２" is
+// twice as wide as "12"; in the window's proportional face the two look
+// alike. The message's own words stay in the window's face.
+QString ErrorBoxHtml(std::string_view text) {
+    static const QString kFixedFace = QStringLiteral("BIZ UDGothic");
+    const auto escaped = [&](std::size_t from, std::size_t to) {
+        return QString::fromUtf8(text.data() + from, static_cast<qsizetype>(to - from)).toHtmlEscaped();
+    };
+    const dentaku::app::QuotedSpan quoted = dentaku::app::QuotedPart(text);
+    QString html = QStringLiteral("<div style=\"white-space:pre-wrap\">");
+    html += escaped(0, quoted.first);
+    if (quoted.last > quoted.first && QFontDatabase::hasFamily(kFixedFace)) {
+        html += QStringLiteral("<span style=\"font-family:'%1'\">").arg(kFixedFace);
+        html += escaped(quoted.first, quoted.last);
+        html += QStringLiteral("</span>");
+    } else {
+        html += escaped(quoted.first, quoted.last);
+    }
+    html += escaped(quoted.last, text.size());
+    html += QStringLiteral("</div>");
+    return html;
+}
+
 // MAINICON, from the pixels generated from its XPM file at build time. They
 // are kept as straight ARGB32, the form in which the X server takes a
 // window's icon, so that Qt sends them without a conversion, for which it
@@ -246,8 +272,8 @@ void TApplication::ShowException(const dentaku::Exception& E) {
     if (const QWidget* window = mainForm_ != nullptr ? mainForm_ : active) box.setFont(window->font());
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(title_);
-    box.setTextFormat(Qt::PlainText);  // a message quoting "<b>" shows "<b>"
-    box.setText(QString::fromStdString(dentaku::app::WithBreakOpportunities(shown)));
+    box.setTextFormat(Qt::RichText);
+    box.setText(ErrorBoxHtml(dentaku::app::WithBreakOpportunities(shown)));
     box.setStandardButtons(QMessageBox::Ok);
     NameIcon(box, QStringLiteral("エラー"));
     box.setWindowModality(Qt::ApplicationModal);

@@ -810,7 +810,7 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_TRUE(box.detailedText.isEmpty());
         EXPECT_EQ(box.modality, Qt::ApplicationModal);
         EXPECT_TRUE(box.isModalWindow);
-        EXPECT_EQ(box.textFormat, Qt::PlainText);
+        EXPECT_EQ(box.textFormat, Qt::RichText) << "so that the quoted entry has a face of its own";
         EXPECT_EQ(box.accessibleName, Application->Title()) << "assistive technology reads the caption";
         EXPECT_TRUE(box.textAccessible) << "assistive technology reads the message";
         // The window's face, one line for a short message and the icon at
@@ -872,6 +872,26 @@ TEST_F(Window, HostileTextIsQuotedAsItStands) {
         EXPECT_EQ(shown[0].text.toStdString(), NotAFloat(text));
         EXPECT_EQ(Entry(), text);
     }
+}
+
+// In the window's proportional face "１２" is drawn exactly as "12": the box
+// draws the quoted entry in the family's fixed-pitch face, where each
+// full-width digit is one em wide and each ASCII digit half of one.
+TEST_F(Window, FullWidthDigitsInTheBoxAreWiderThanAsciiOnes) {
+    int width[2] = {};
+    const QString entries[2] = {QStringLiteral("12a"), QStringLiteral("１２a")};  // "12" is a number
+    for (int i = 0; i < 2; ++i) {
+        Type(entries[i]);
+        boxes.Expect();
+        Click('+');
+        const auto shown = boxes.TakeBoxes();
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_EQ(shown[0].text, Utf8(NotAFloat(entries[i].toStdString())));
+        EXPECT_EQ(shown[0].textFace, QFontInfo(form->font()).family()) << "the message's words in the window's face";
+        width[i] = shown[0].textWidth;
+    }
+    const int em = QFontInfo(form->font()).pixelSize();
+    EXPECT_GE(width[1] - width[0], em - 1) << "\"１２\" is drawn as wide as \"12\"";
 }
 
 TEST_F(Window, AMegabytePasteGivesAShortenedBoxFromWhichCtrlCCopiesTheWholeMessage) {
