@@ -1,4 +1,5 @@
 #include "x_selection.h"
+#include "selection_reader.h"
 
 #include <QGuiApplication>
 
@@ -364,6 +365,11 @@ std::optional<Utf8SelectionBytes> XSelectionReader::ReadUtf8(Selection which, st
     if (qGuiApp == nullptr || qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr)
         return std::nullopt;
     return ReadUtf8Selection({}, which, room);
+}
+
+controls::SelectionReader& PlatformSelectionReader() {
+    static XSelectionReader reader;
+    return reader;
 }
 
 } // namespace dentaku::platform

@@ -10,7 +10,7 @@
 #include "form/number_format.h"
 #include "platform/held_keys.h"
 #include "platform/process.h"
-#include "platform/x_selection.h"
+#include "platform/selection_reader.h"
 
 #include <QClipboard>
 #include <QIcon>
@@ -209,8 +209,7 @@ TApplication::TApplication(int& argc, char** argv)
     dentaku::dispatch::RegisterFailureHandler([](QObject* Sender, const dentaku::Exception& E) {
         if (Application != nullptr) Application->HandleException(Sender, E);
     });
-    static dentaku::platform::XSelectionReader selectionReader;
-    dentaku::controls::InstallSelectionReader(&selectionReader);
+    dentaku::controls::InstallSelectionReader(&dentaku::platform::PlatformSelectionReader());
     LoadPlatformTranslations(*this);
     title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(dentaku::platform::ExecutablePath()));
     setWindowIcon(QIcon(MainIcon()));
