@@ -178,12 +178,6 @@ QuotedSpan QuotedPart(std::string_view text) {
     return {open + 1, close};
 }
 
-int MulDiv(int a, int b, int c) {
-    const long long product = static_cast<long long>(a) * b;
-    const long long magnitude = (2 * (product < 0 ? -product : product) + c) / (2LL * c);
-    return static_cast<int>(product < 0 ? -magnitude : magnitude);
-}
-
 std::string NumericLocaleName() {
     for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
         const char* value = std::getenv(variable);

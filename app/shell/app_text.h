@@ -66,11 +66,6 @@ struct QuotedSpan {
 };
 QuotedSpan QuotedPart(std::string_view text);
 
-// a × b / c rounded to the nearest whole number, halves away from zero: how
-// sizes follow the screen's resolution and the font's height (c > 0).
-//     MulDiv(-12, 120, 96) -> -15    MulDiv(168, 13, 12) -> 182    MulDiv(5, 1, 2) -> 3
-int MulDiv(int a, int b, int c);
-
 // The locale name that decides the numeric format: the first non-empty of
 // LC_ALL, LC_NUMERIC and LANG; empty when none is set.
 std::string NumericLocaleName();
