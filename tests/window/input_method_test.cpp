@@ -28,10 +28,16 @@ protected:
         edit = form->Edit1;
         ASSERT_TRUE(edit->hasFocus());
         // The input method is up and composing in hiragana before anything
-        // is checked: one kana typed and cancelled.
-        Keys("a");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Preedit() == QStringLiteral("あ"); }, 20000))
-            << "Mozc composed no hiragana; its preedit is \"" << Preedit().toStdString() << "\"";
+        // is checked: one kana typed and cancelled. Until the input method's
+        // client in Qt has connected, keys reach the box as they are.
+        bool composing = false;
+        for (int attempt = 0; attempt < 20 && !composing; ++attempt) {
+            edit->clear();
+            Keys("a");
+            composing = QTest::qWaitFor([&] { return Preedit() == QStringLiteral("あ"); }, 1000);
+        }
+        ASSERT_TRUE(composing) << "Mozc composed no hiragana; the box holds \"" << edit->text().toStdString()
+                               << "\", the composition \"" << Preedit().toStdString() << "\"";
         Keys("Escape");
         ASSERT_TRUE(QTest::qWaitFor([&] { return Preedit().isEmpty(); }, 5000));
         ASSERT_EQ(edit->text(), "");
