@@ -167,10 +167,12 @@ void FitTextToResolution(QMessageBox& box) {
     if (label == nullptr || box.layout() == nullptr || box.screen() == nullptr || scale <= 1.0) return;
     const int screenWidth = box.screen()->availableGeometry().width();
     const int hardLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    // The text on one line as the label lays it out, rich text and faces.
+    label->setWordWrap(false);
+    const int oneLine = label->sizeHint().width() + 1;
     label->setWordWrap(true);
     box.layout()->activate();
     const int besideText = box.layout()->totalMinimumSize().width() - label->minimumSizeHint().width();
-    const int oneLine = label->fontMetrics().size(0, label->text()).width() + 1;
     const int wrapWidth = static_cast<int>(500 * scale) - besideText;
     label->setMinimumWidth(std::max(0, std::min({oneLine, wrapWidth, hardLimit - besideText})));
 }
