@@ -647,6 +647,73 @@ TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
     EXPECT_TRUE(entry->state().editable);
 }
 
+// Reached by the keyboard, the entry is first told of as focused, then of
+// the caret and the selection that the focus gave it: a screen reader told of
+// the selection first reads the text twice (Orca does).
+TEST_F(Window, EntryTellsAssistiveTechnologyOfItsFocusBeforeItsSelection) {
+    if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr)
+        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
+    if (!QAccessible::isActive()) GTEST_SKIP() << "no AT-SPI bridge: run under window.accessible-events";
+    struct Told {
+        QAccessible::Event type;
+        int a, b;  // caret, or selection start and end
+    };
+    static std::vector<Told> told;
+    struct Case {
+        const char* name;
+        const char* typed;  // into the entry, with the caret left at its end...
+        int home;           // ...or moved this many characters back
+        int key;            // that brings the focus back from "+"
+        std::vector<Told> expected;
+    };
+    const Case cases[] = {
+        {"Shift+Tab, the caret at the end", "8", 0, Qt::Key_Backtab,
+         {{QAccessible::Focus, 0, 0}, {QAccessible::TextSelectionChanged, 0, 1}}},
+        {"Shift+Tab, the caret inside", "123", 2, Qt::Key_Backtab,
+         {{QAccessible::Focus, 0, 0}, {QAccessible::TextCaretMoved, 3, 0}, {QAccessible::TextSelectionChanged, 0, 3}}},
+        {"Tab round the window", "45", 0, Qt::Key_Tab,
+         {{QAccessible::Focus, 0, 0}, {QAccessible::TextSelectionChanged, 0, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(c.typed);
+        form->Edit1->deselect();
+        for (int i = 0; i < c.home; ++i) Key(Qt::Key_Left);
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(Focused(), ButtonFor('+'));
+        told.clear();
+        const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->object() != Form1->Edit1) return;
+            switch (event->type()) {
+            case QAccessible::Focus: told.push_back({event->type(), 0, 0}); break;
+            case QAccessible::TextCaretMoved:
+                told.push_back({event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), 0});
+                break;
+            case QAccessible::TextSelectionChanged: {
+                auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+                told.push_back({event->type(), e->selectionStart(), e->selectionEnd()});
+                break;
+            }
+            default: break;
+            }
+        });
+        if (c.key == Qt::Key_Backtab) {
+            Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            while (Focused() != form->Edit1 && Focused() != nullptr) Key(Qt::Key_Tab);
+        }
+        QTest::qWait(20);
+        QAccessible::installUpdateHandler(bridge);
+        ASSERT_EQ(Focused(), form->Edit1);
+        EXPECT_EQ(told.size(), c.expected.size());
+        for (std::size_t i = 0; i < std::min(told.size(), c.expected.size()); ++i) {
+            EXPECT_EQ(told[i].type, c.expected[i].type) << i;
+            EXPECT_EQ(told[i].a, c.expected[i].a) << i;
+            EXPECT_EQ(told[i].b, c.expected[i].b) << i;
+        }
+    }
+}
+
 // ---- The calculator through its buttons ------------------------------------
 
 struct Action {
