@@ -1,8 +1,10 @@
 // The scalable theme icon against MAINICON, the bitmap it is drawn from:
 // rendered at a launcher's sizes, every part of the bitmap is where the
-// bitmap has it and in its colour.
+// bitmap has it and in its colour. And the theme's bitmaps: MAINICON at its
+// size, the drawing at the others.
 #include "shell/resources/MAINICON.xpm"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -43,7 +45,9 @@ bool Inside(const QImage& image, int x, int y) {
     return true;
 }
 
-QString IconPath() { return QString::fromLocal8Bit(std::getenv("DENTAKU_ICON_SVG")); }
+// The drawing in the sources, and the theme's bitmaps as the build wrote them.
+QString IconPath() { return QStringLiteral(DENTAKU_ICON_SVG); }
+QString ThemeIcons() { return QStringLiteral(DENTAKU_THEME_ICONS); }
 
 TEST(ScalableIcon, IsAValidDrawingOfTheBitmapsSize) {
     QSvgRenderer renderer(IconPath());
@@ -95,6 +99,28 @@ TEST(ScalableIcon, TheInsideOfEachPartAtSmallSizes) {
                     }
             }
         EXPECT_GT(checked, 200) << "the bitmap's large parts are checked";
+    }
+}
+
+// A desktop takes the bitmap of the size it wants before the scalable icon:
+// above MAINICON's size the bitmaps must be the drawing, not its pixels
+// repeated.
+TEST(ThemeIcons, AreTheBitmapAtItsSizeAndTheDrawingAtTheOthers) {
+    const QImage bitmap = QImage(MAINICON).convertToFormat(QImage::Format_ARGB32);
+    const QStringList sizes = QDir(ThemeIcons()).entryList({QStringLiteral("*x*")}, QDir::Dirs);
+    ASSERT_GE(sizes.size(), 2) << ThemeIcons().toStdString();
+    for (const QString& name : sizes) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage png = QImage(ThemeIcons() + u'/' + name + QStringLiteral("/io.github.dentaku.Dentaku.png"))
+                               .convertToFormat(QImage::Format_ARGB32);
+        const int size = name.section(u'x', 0, 0).toInt();
+        ASSERT_EQ(png.size(), QSize(size, size));
+        const QImage want = size == bitmap.width() ? bitmap : Render(IconPath(), size);
+        int wrong = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (!Near(png.pixel(x, y), want.pixel(x, y), 2)) ++wrong;
+        EXPECT_EQ(wrong, 0);
     }
 }
 
