@@ -364,7 +364,7 @@ TEdit::Before TEdit::Begin() {
     return {model_.Revision(), model_.Cursor(), model_.Anchor()};
 }
 
-void TEdit::Changed(const Before& before, bool edited) {
+TEdit::CaretNews TEdit::Changed(const Before& before, bool edited, Tell tell) {
     ScrollToCursor();
     update();
     if (hasFocus()) StartBlink();
@@ -376,21 +376,28 @@ void TEdit::Changed(const Before& before, bool edited) {
         if (isSignalConnected(QMetaMethod::fromSignal(&TEdit::textChanged))) emit this->textChanged(text());
         if (edited && isSignalConnected(QMetaMethod::fromSignal(&TEdit::textEdited))) emit textEdited(text());
     }
-    if (before.cursor != model_.Cursor()) {
-        if (QAccessible::isActive()) {
-            QAccessibleTextCursorEvent event(this, cursorPosition());
-            QAccessible::updateAccessibility(&event);
-        }
-        emit cursorPositionChanged(ToInt(before.cursor), cursorPosition());
+    CaretNews news;
+    news.moved = before.cursor != model_.Cursor();
+    news.selectionChanged = (before.cursor != before.anchor || model_.HasSelection()) &&
+                            (news.moved || before.anchor != model_.Anchor());
+    news.cursor = cursorPosition();
+    news.selectionStart = ToInt(model_.SelectionStart());
+    news.selectionEnd = ToInt(model_.SelectionEnd());
+    if (tell == Tell::Now) TellCaretNews(news);
+    if (news.moved) emit cursorPositionChanged(ToInt(before.cursor), cursorPosition());
+    if (news.selectionChanged) emit selectionChanged();
+    return news;
+}
+
+void TEdit::TellCaretNews(const CaretNews& news) {
+    if (!QAccessible::isActive()) return;
+    if (news.moved) {
+        QAccessibleTextCursorEvent event(this, news.cursor);
+        QAccessible::updateAccessibility(&event);
     }
-    const bool hadSelection = before.cursor != before.anchor;
-    if ((hadSelection || model_.HasSelection()) &&
-        (before.cursor != model_.Cursor() || before.anchor != model_.Anchor())) {
-        if (QAccessible::isActive()) {
-            QAccessibleTextSelectionEvent event(this, ToInt(model_.SelectionStart()), ToInt(model_.SelectionEnd()));
-            QAccessible::updateAccessibility(&event);
-        }
-        emit selectionChanged();
+    if (news.selectionChanged) {
+        QAccessibleTextSelectionEvent event(this, news.selectionStart, news.selectionEnd);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -957,8 +964,14 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
         event->reason() == Qt::ShortcutFocusReason)
         model_.SelectAll();
-    Changed(before, false);
+    // Qt tells assistive technology of the focus once this handler is done.
+    // A screen reader told of the new selection before that reads the text
+    // for it, then again for the focus (Orca does): the caret and the
+    // selection are told of after the focus.
+    const CaretNews news = Changed(before, false, Tell::Later);
     QWidget::focusInEvent(event);
+    if (QAccessible::isActive() && (news.moved || news.selectionChanged))
+        QMetaObject::invokeMethod(this, [this, news] { TellCaretNews(news); }, Qt::QueuedConnection);
 }
 
 void TEdit::focusOutEvent(QFocusEvent* event) {

@@ -125,9 +125,22 @@ private:
     };
     // Before a change: what the signals compare with.
     Before Begin();
+    // What a change did to the caret and the selection, as assistive
+    // technology is told of it.
+    struct CaretNews {
+        bool moved = false;
+        bool selectionChanged = false;
+        int cursor = 0;
+        int selectionStart = 0;
+        int selectionEnd = 0;
+    };
+    enum class Tell { Now, Later };
     // After any change of the model: scrolls the caret into view, repaints,
     // restarts the blink, emits the signals. `edited` says the user did it.
-    void Changed(const Before& before, bool edited);
+    // What it did to the caret and the selection reaches assistive
+    // technology at once, or is handed back to be told later.
+    CaretNews Changed(const Before& before, bool edited, Tell tell = Tell::Now);
+    void TellCaretNews(const CaretNews& news);
 
     // The laid-out part of the text: from the first visible character to a
     // little past the right edge, the preedit text in it.

@@ -177,18 +177,29 @@ void FitTextToResolution(QMessageBox& box) {
     label->setMinimumWidth(std::max(0, std::min({oneLine, wrapWidth, hardLimit - besideText})));
 }
 
+// The error icon at `size` pixels: the icon theme's own where it has a
+// picture at that size or larger (a scalable one is drawn at any size, so it
+// is sharp on a dense screen); else the style's, scaled smoothly up to it.
+QPixmap ErrorIconAt(const QIcon& themed, const QIcon& styled, int size) {
+    const QSize wanted(size, size);
+    if (!themed.isNull()) {
+        const QPixmap pixmap = themed.pixmap(wanted);
+        if (std::max(pixmap.width(), pixmap.height()) == size) return pixmap;
+    }
+    QPixmap pixmap = styled.pixmap(wanted);
+    if (pixmap.width() != size) pixmap = pixmap.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return pixmap;
+}
+
 // The error icon at the size it has at 96 dpi (32 pixels), scaled by the
-// resolution: the style's icon may have no larger picture than that.
+// resolution.
 void FitIconToResolution(QMessageBox& box) {
     auto* iconLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
-    if (iconLabel == nullptr) return;
+    if (iconLabel == nullptr || iconLabel->pixmap().isNull()) return;
     const int size = dentaku::form::MulDiv(32, box.logicalDpiX(), 96);
-    const QPixmap shown = iconLabel->pixmap();
-    if (shown.isNull() || shown.width() == size) return;
-    QPixmap pixmap = box.style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(size);
-    if (pixmap.width() != size)
-        pixmap = pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    iconLabel->setPixmap(pixmap);
+    iconLabel->setPixmap(ErrorIconAt(QIcon::fromTheme(QStringLiteral("dialog-error")),
+                                     box.style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box),
+                                     size));
 }
 
 // The error box's text as rich text that shows it unchanged: every

@@ -55,6 +55,7 @@ struct BoxRecord {
     int textLines = 0;
     int textWidth = 0;           // the width the message takes on one line
     int iconSize = 0;            // the width of the icon as drawn
+    QImage iconImage;            // ...and its picture
     QString copied;              // the clipboard after Ctrl+C in the box, when asked for
     // When asked to look at the box as the user does: what the screen shows
     // of it once it is exposed, what it paints, and whether Enter closed it.
@@ -105,7 +106,10 @@ private:
             record.textAccessible = Reads(a, ReadText(*box));
         }
         for (const QLabel* label : box->findChildren<QLabel*>()) {
-            if (!label->pixmap().isNull()) record.iconSize = label->pixmap().width();
+            if (!label->pixmap().isNull()) {
+                record.iconSize = label->pixmap().width();
+                record.iconImage = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            }
             if (label->text() != box->text()) continue;
             record.textFace = QFontInfo(label->font()).family();
             const int lineSpacing = label->fontMetrics().lineSpacing();

@@ -13,6 +13,9 @@
 #include <dentaku/exceptions.h>
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -24,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -644,6 +648,73 @@ TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
     EXPECT_TRUE(entry->state().editable);
 }
 
+// Reached by the keyboard, the entry is first told of as focused, then of
+// the caret and the selection that the focus gave it: a screen reader told of
+// the selection first reads the text twice (Orca does).
+TEST_F(Window, EntryTellsAssistiveTechnologyOfItsFocusBeforeItsSelection) {
+    if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr)
+        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
+    if (!QAccessible::isActive()) GTEST_SKIP() << "no AT-SPI bridge: run under window.accessible-events";
+    struct Told {
+        QAccessible::Event type;
+        int a, b;  // caret, or selection start and end
+    };
+    static std::vector<Told> told;
+    struct Case {
+        const char* name;
+        const char* typed;  // into the entry, with the caret left at its end...
+        int home;           // ...or moved this many characters back
+        int key;            // that brings the focus back from "+"
+        std::vector<Told> expected;
+    };
+    const Case cases[] = {
+        {"Shift+Tab, the caret at the end", "8", 0, Qt::Key_Backtab,
+         {{QAccessible::Focus, 0, 0}, {QAccessible::TextSelectionChanged, 0, 1}}},
+        {"Shift+Tab, the caret inside", "123", 2, Qt::Key_Backtab,
+         {{QAccessible::Focus, 0, 0}, {QAccessible::TextCaretMoved, 3, 0}, {QAccessible::TextSelectionChanged, 0, 3}}},
+        {"Tab round the window", "45", 0, Qt::Key_Tab,
+         {{QAccessible::Focus, 0, 0}, {QAccessible::TextSelectionChanged, 0, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(c.typed);
+        form->Edit1->deselect();
+        for (int i = 0; i < c.home; ++i) Key(Qt::Key_Left);
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(Focused(), ButtonFor('+'));
+        told.clear();
+        const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->object() != Form1->Edit1) return;
+            switch (event->type()) {
+            case QAccessible::Focus: told.push_back({event->type(), 0, 0}); break;
+            case QAccessible::TextCaretMoved:
+                told.push_back({event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), 0});
+                break;
+            case QAccessible::TextSelectionChanged: {
+                auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+                told.push_back({event->type(), e->selectionStart(), e->selectionEnd()});
+                break;
+            }
+            default: break;
+            }
+        });
+        if (c.key == Qt::Key_Backtab) {
+            Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            while (Focused() != form->Edit1 && Focused() != nullptr) Key(Qt::Key_Tab);
+        }
+        QTest::qWait(20);
+        QAccessible::installUpdateHandler(bridge);
+        ASSERT_EQ(Focused(), form->Edit1);
+        EXPECT_EQ(told.size(), c.expected.size());
+        for (std::size_t i = 0; i < std::min(told.size(), c.expected.size()); ++i) {
+            EXPECT_EQ(told[i].type, c.expected[i].type) << i;
+            EXPECT_EQ(told[i].a, c.expected[i].a) << i;
+            EXPECT_EQ(told[i].b, c.expected[i].b) << i;
+        }
+    }
+}
+
 // ---- The calculator through its buttons ------------------------------------
 
 struct Action {
@@ -837,6 +908,83 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
             Click('=');
         }
         EXPECT_EQ(Entry(), c.result);
+    }
+}
+
+// An icon theme of the test's own, made the application's for the test's
+// length: its error icon, when it has one, is scalable and split down the
+// middle into red and blue, so that a picture drawn at the box's size has a
+// sharp edge there and one scaled up from a smaller picture has none.
+class IconTheme {
+public:
+    explicit IconTheme(bool withErrorIcon)
+        : oldName_(QIcon::themeName()), oldPaths_(QIcon::themeSearchPaths()) {
+        const QString theme = dir_.filePath(QStringLiteral("DentakuTest"));
+        QDir().mkpath(theme + QStringLiteral("/scalable/status"));
+        Write(theme + QStringLiteral("/index.theme"),
+              "[Icon Theme]\nName=DentakuTest\nDirectories=scalable/status\n\n"
+              "[scalable/status]\nSize=48\nMinSize=8\nMaxSize=512\nType=Scalable\nContext=Status\n");
+        if (withErrorIcon)
+            Write(theme + QStringLiteral("/scalable/status/dialog-error.svg"),
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>"
+                  "<rect width='24' height='48' fill='#FF0000'/><rect x='24' width='24' height='48' fill='#0000FF'/></svg>");
+        QIcon::setThemeSearchPaths({dir_.path()});
+        QIcon::setThemeName(QStringLiteral("DentakuTest"));
+    }
+    ~IconTheme() {
+        QIcon::setThemeSearchPaths(oldPaths_);
+        QIcon::setThemeName(oldName_);
+    }
+    IconTheme(const IconTheme&) = delete;
+    IconTheme& operator=(const IconTheme&) = delete;
+
+    // Whether Qt draws SVG icons here (its SVG icon engine is a plugin of
+    // its own package).
+    static bool DrawsSvg() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("probe.svg"));
+        Write(file, "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8'/></svg>");
+        return !QIcon(file).pixmap(8).isNull();
+    }
+
+private:
+    static void Write(const QString& path, const char* text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(text);
+    }
+
+    QTemporaryDir dir_;
+    QString oldName_;
+    QStringList oldPaths_;
+};
+
+TEST_F(Window, TheErrorIconIsTheThemesScalableOneAtTheScaledSize) {
+    if (!IconTheme::DrawsSvg()) GTEST_SKIP() << "Qt's SVG icon engine is not installed (libqt6svg6)";
+    const int size = dentaku::form::MulDiv(32, ExpectedDpi(), 96);
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    struct Case {
+        const char* name;
+        bool themeHasErrorIcon;
+    };
+    for (const Case c : {Case{"the theme's scalable icon", true}, Case{"a theme without one", false}}) {
+        SCOPED_TRACE(c.name);
+        const IconTheme theme(c.themeHasErrorIcon);
+        Type("x");
+        boxes.Expect();
+        Click('+');
+        const std::vector<BoxRecord> shown = boxes.TakeBoxes();
+        ASSERT_EQ(shown.size(), 1U);
+        const QImage& icon = shown[0].iconImage;
+        ASSERT_EQ(icon.size(), QSize(size, size)) << "the scaled size either way";
+        const int middle = size / 2;
+        if (c.themeHasErrorIcon) {
+            EXPECT_EQ(icon.pixel(middle - 1, middle), red) << "drawn at its size: the edge is sharp";
+            EXPECT_EQ(icon.pixel(middle, middle), blue);
+        } else {
+            EXPECT_NE(icon.pixel(middle - 1, middle), red) << "the style's icon, as without a theme";
+        }
+        QTRY_VERIFY(form->isActiveWindow());
     }
 }
 
