@@ -1,37 +1,44 @@
 // The text of an X selection (CLIPBOARD or PRIMARY) as the UTF-8 bytes its
 // owner sends. Qt's clipboard hands text over only as a QString: with
 // megabytes pasted that is twice the text in UTF-16 beside the bytes
-// received, before the entry has its own UTF-8 copy. This reads the bytes
-// on an X connection of its own, so that nothing of Qt's event handling
-// waits or reenters while it does.
+// received, before the entry has its own UTF-8 copy; and it waits for the
+// owner on the event loop's thread, so that an owner that never finishes
+// freezes the window. This reads the bytes on an X connection of its own,
+// watched by the event loop, one step per answer of the owner.
 #pragma once
 
+#include "controls/selection_source.h"
+
+#include <chrono>
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
 
-namespace dentaku::controls {
+namespace dentaku::app {
 
-enum class XSelection { Clipboard, Primary };
+// Bounds of one transfer. An owner that sends nothing for kStallLimit, or
+// has not finished within kTransferLimit, has it abandoned; a text past
+// kMaxSelectionBytes is more than the entry box is made to hold (its
+// positions are counted in int), and ends as a paste beyond the memory does.
+inline constexpr std::chrono::milliseconds kStallLimit{2000};
+inline constexpr std::chrono::milliseconds kTransferLimit{30000};
+inline constexpr std::size_t kMaxSelectionBytes = std::size_t{1} << 30;
 
-// What an owner sent in a UTF-8 form, and in which.
-struct Utf8SelectionBytes {
-    std::string bytes;
-    // UTF8_STRING, which Qt reads with one closing NUL dropped; otherwise
-    // "text/plain;charset=utf-8", read as it is.
-    bool utf8String = false;
-};
-
-// Picks the selection's text in a UTF-8 form where Qt would take that
-// form too: UTF8_STRING if offered; "text/plain;charset=utf-8" if offered
-// and neither STRING nor TEXT is (Qt reads those, as Latin-1, before it).
-// `room` bytes of capacity are left after the text.
+// Starts reading the selection's text in a UTF-8 form where Qt would take
+// that form too: UTF8_STRING if offered (its one closing NUL dropped, as Qt
+// reads it); "text/plain;charset=utf-8" if offered and neither STRING nor
+// TEXT is (Qt reads those, as Latin-1, before it).
 //
-// nullopt: the display cannot be reached, the selection has no owner, or
-// the owner offers neither form; Qt's clipboard is to be asked then. An
-// owner that agrees but stops answering for 5 s, as Qt waits, gives empty
-// bytes, as Qt's clipboard would.
-std::optional<Utf8SelectionBytes> ReadUtf8Selection(const std::string& displayName, XSelection which,
-                                                    std::size_t room);
+// Null, and Qt's clipboard to be asked, where the display cannot be reached
+// on X11 or the selection has no owner. `done` is called once, from the
+// event loop, never from within this call.
+std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
+                                                                        controls::XSelection which,
+                                                                        std::size_t room,
+                                                                        controls::SelectionDone done);
 
-} // namespace dentaku::controls
+// The reader the entry box is given on X11: on $DISPLAY, as Qt connects.
+std::unique_ptr<controls::SelectionTransfer> StartSelectionTransfer(controls::XSelection which, std::size_t room,
+                                                                    controls::SelectionDone done);
+
+} // namespace dentaku::app

@@ -1,9 +1,11 @@
 #include "application.h"
 
+#include "controls/TEdit.h"
 #include "form/accessibility.h"
 #include "app_text.h"
 #include "platform_failure.h"
 #include "platform/held_keys.h"
+#include "platform/x_selection.h"
 #include "qt_arguments.h"
 
 #include <QClipboard>
@@ -209,6 +211,7 @@ TApplication::TApplication(int& argc, char** argv)
     // window's app id, by which the desktop finds the entry's name and icon.
     setDesktopFileName(QStringLiteral("io.github.dentaku.Dentaku"));
     ReadDecimalSeparator();
+    TEdit::SetSelectionReader(&dentaku::app::StartSelectionTransfer);
 }
 
 TApplication::~TApplication() {

@@ -1042,6 +1042,17 @@ private:
     QProcess owner_;
 };
 
+// A transfer of the program's own reader run to its end; AskQt where it
+// does not start.
+dentaku::controls::ReceivedSelection ReceiveSelection(dentaku::controls::XSelection which) {
+    std::optional<dentaku::controls::ReceivedSelection> received;
+    const auto transfer = dentaku::app::StartUtf8SelectionTransfer(
+        {}, which, 0, [&](dentaku::controls::ReceivedSelection r) { received = std::move(r); });
+    if (transfer == nullptr) return {dentaku::controls::ReceivedSelection::End::AskQt, {}};
+    while (!received) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *received;
+}
+
 TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "no xclip";
     // Past what one X request carries, so that it comes in parts (INCR),
@@ -1081,9 +1092,10 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         const std::string asQtReadsIt = dentaku::controls::ToUtf8(QApplication::clipboard()->text(c.mode));
         const auto which = c.mode == QClipboard::Selection ? dentaku::controls::XSelection::Primary
                                                            : dentaku::controls::XSelection::Clipboard;
-        EXPECT_EQ(dentaku::controls::ReadUtf8Selection({}, which, 0).has_value(), c.bytesAsSent);
+        EXPECT_EQ(ReceiveSelection(which).end == dentaku::controls::ReceivedSelection::End::Text, c.bytesAsSent);
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!edit->PasteUnderWay(), 10000);
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
         EXPECT_TRUE(edit->Utf8Text() == asQtReadsIt) << "the same text as Qt's clipboard gives";
         EXPECT_EQ(edit->length(), edit->text().size());
