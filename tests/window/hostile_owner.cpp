@@ -6,6 +6,7 @@
 //         endless       INCR parts of 4 KiB, one each 5 ms after the delete, without end
 //         flood         INCR parts of 256 KiB as fast as they are taken, without end
 //         drip          INCR parts of one byte, each 4 s after the delete
+//         slow          INCR parts "4" and "2", each 1 s after the delete
 //         lying-size    INCR announcing 0xFFFFFFFF bytes, then "42"
 //         no-handshake  INCR parts "12" and "34" written without waiting for the delete
 //         format-32     "42" as UTF8_STRING in format 32
@@ -114,6 +115,7 @@ struct Owner {
         if (mode == "endless") return std::string(4096, static_cast<char>('0' + sent % 10));
         if (mode == "flood") return std::string(256 * 1024, '7');
         if (mode == "drip") return "5";
+        if (mode == "slow") return sent == 0 ? "4" : sent == 1 ? "2" : "";
         if (mode == "lying-size") return sent == 0 ? "42" : "";
         return sent == 0 ? "12" : "";  // no-handshake writes "34" beside the first
     }
@@ -121,6 +123,7 @@ struct Owner {
     std::chrono::milliseconds Pause() const {
         if (mode == "endless") return std::chrono::milliseconds(5);
         if (mode == "drip") return std::chrono::milliseconds(4000);
+        if (mode == "slow") return std::chrono::milliseconds(1000);
         return std::chrono::milliseconds(0);
     }
 

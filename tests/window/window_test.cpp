@@ -29,7 +29,9 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1099,6 +1101,136 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
         EXPECT_TRUE(edit->Utf8Text() == asQtReadsIt) << "the same text as Qt's clipboard gives";
         EXPECT_EQ(edit->length(), edit->text().size());
+    }
+}
+
+// An owner of the CLIPBOARD from tests/window/hostile_owner.cpp, and the
+// window manager's ping of the form from the same tool.
+QString HostileOwnerTool() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/dentaku-hostile-owner");
+}
+
+class HostileOwner {
+public:
+    explicit HostileOwner(const char* mode) {
+        owner_.start(HostileOwnerTool(), {QStringLiteral("own"), QString::fromLatin1(mode), QStringLiteral("clipboard")});
+    }
+    ~HostileOwner() {
+        owner_.terminate();
+        owner_.waitForFinished();
+    }
+    bool Holding() {
+        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
+            if (owner_.readAll().contains("ready")) return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+private:
+    QProcess owner_;
+};
+
+long StatusKib(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ')[0].toLong();
+    return -1;
+}
+
+// The peak of resident memory starts again from what is resident now.
+void ResetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* mode;
+        std::string expected;  // the entry after the paste into "78" with the caret after "7"
+        bool outOfMemory;
+        double minSeconds, maxSeconds;  // until the transfer ends
+        long maxPeakMib;                // above what was resident at the paste
+    };
+    const Case cases[] = {
+        {"lying-size", "7428", false, 0, 1, 16},
+        {"slow", "7428", false, 1.5, 4, 16},
+        {"endless", "78", false, 29.5, 32, 96},
+        {"flood", "78", true, 0, 30, 1024 + 160},
+        {"drip", "78", false, 1.8, 3, 16},
+        {"no-handshake", "78", false, 0, 1, 16},
+        {"format-32", "78", false, 0, 1, 16},
+        {"targets-string", "78", false, 0, 1, 16},
+    };
+    TEdit* edit = form->Edit1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HostileOwner owner(c.mode);
+        ASSERT_TRUE(owner.Holding());
+        edit->SetUtf8Text("78");
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->setCursorPosition(1);
+        if (c.outOfMemory) boxes.Expect();
+        ResetPeakMemory();
+        const long before = StatusKib("VmRSS:");
+        const auto start = Clock::now();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(edit->PasteUnderWay()) << "the paste waits for no owner";
+        QProcess ping;
+        ping.start(HostileOwnerTool(), {QStringLiteral("ping"), QString::number(form->winId()), QStringLiteral("1000")});
+        double seconds = 0;
+        while (ping.state() != QProcess::NotRunning || edit->PasteUnderWay()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (edit->PasteUnderWay()) seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            ASSERT_LT(seconds, 40) << "the transfer is never abandoned";
+        }
+        ping.waitForFinished();
+        const QString pings = QString::fromLatin1(ping.readAll()).trimmed();
+        const QStringList words = QString(pings).remove(QLatin1Char(',')).split(QLatin1Char(' '));
+        ASSERT_EQ(words.size(), 7) << pings.toStdString();
+        EXPECT_EQ(words[1], words[3]) << "every ping answered: " << pings.toStdString();
+        EXPECT_LT(words[5].toDouble(), 100) << pings.toStdString();
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LE(seconds, c.maxSeconds);
+        EXPECT_LE((StatusKib("VmHWM:") - before) / 1024, c.maxPeakMib);
+        EXPECT_EQ(edit->Utf8Text(), c.expected);
+        if (c.outOfMemory) {
+            const std::vector<BoxRecord> shown = boxes.TakeBoxes();
+            ASSERT_EQ(shown.size(), 1U);
+            EXPECT_EQ(shown[0].text.toStdString(), "メモリが足りません.");
+        }
+    }
+}
+
+// The text goes where the caret was at the paste, unless the entry's text
+// was changed meanwhile; a second paste replaces the first.
+TEST_F(Window, APasteArrivingLateGoesWhereItWasAskedForOrNowhere) {
+    struct Case {
+        const char* name;
+        std::function<void(TEdit*)> meanwhile;
+        std::string expected;
+    } const cases[] = {
+        {"the caret moved", [](TEdit* edit) { edit->end(false); }, "7428"},
+        {"the whole text selected", [](TEdit* edit) { edit->selectAll(); }, "7428"},
+        {"a key typed", [](TEdit* edit) { QTest::keyClick(edit, Qt::Key_5); }, "758"},
+        {"pasted again", [](TEdit* edit) { QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier); }, "7428"},
+    };
+    TEdit* edit = form->Edit1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileOwner owner("slow");
+        ASSERT_TRUE(owner.Holding());
+        edit->SetUtf8Text("78");
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->setCursorPosition(1);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::qWait(300);
+        ASSERT_TRUE(edit->PasteUnderWay());
+        c.meanwhile(edit);
+        QTRY_VERIFY_WITH_TIMEOUT(!edit->PasteUnderWay(), 10000);
+        EXPECT_EQ(edit->Utf8Text(), c.expected);
     }
 }
 
