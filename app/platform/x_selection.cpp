@@ -220,6 +220,25 @@ private:
 };
 
 
+// Latin-1 bytes as UTF-8: those from 0x80 on take two bytes.
+std::string Latin1ToUtf8(std::string bytes, std::size_t room) {
+    const auto high = static_cast<std::size_t>(
+        std::count_if(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; }));
+    if (high == 0) return bytes;
+    std::string utf8;
+    utf8.reserve(bytes.size() + high + room);
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        if (u < 0x80) {
+            utf8 += b;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (u >> 6));
+            utf8 += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 using controls::ReceivedSelection;
 using End = ReceivedSelection::End;
 
@@ -266,9 +285,13 @@ private:
     void Ask(xcb_atom_t target) {
         target_ = target;
         const bool targets = target == atoms_[kTargets];
-        expectedType_ = targets ? xcb_atom_t{XCB_ATOM_ATOM} : target;
+        // TEXT is answered in a type of the owner's choice, which Qt reads
+        // as Latin-1 whatever it is.
+        expectedType_ = targets ? xcb_atom_t{XCB_ATOM_ATOM}
+                        : target == atoms_[kText] ? xcb_atom_t{XCB_GET_PROPERTY_TYPE_ANY}
+                                                  : target;
         expectedFormat_ = targets ? 32 : 8;
-        room_now_ = targets ? 0 : room_;
+        spare_ = targets ? 0 : room_;
         incr_ = false;
         awaitingEcho_ = false;
         whole_ = std::string();
@@ -366,12 +389,14 @@ private:
             if (reply->type == XCB_ATOM_NONE) return Finish(End::Nothing);
             Xcb().delete_property(c_, window_, atoms_[kTransfer]);
             Xcb().flush(c_);
-            return Complete(parts_.Take(room_now_));
+            return Complete(parts_.Take(spare_));
         }
-        if (reply->type != expectedType_ || reply->format != expectedFormat_) return Finish(End::Nothing);
+        if ((expectedType_ != XCB_GET_PROPERTY_TYPE_ANY && reply->type != expectedType_) ||
+            reply->format != expectedFormat_)
+            return Finish(End::Nothing);
         if (received_ + length + reply->bytes_after > kMaxSelectionBytes) return Finish(End::OutOfMemory);
         if (!incr_) {
-            if (first) whole_.reserve(length + reply->bytes_after + room_now_);
+            if (first) whole_.reserve(length + reply->bytes_after + spare_);
             whole_.append(data, length);
         } else {
             parts_.Append(data, length);
@@ -400,18 +425,22 @@ private:
 
     void Complete(std::string bytes) {
         if (target_ != atoms_[kTargets]) {
-            // As Qt reads UTF8_STRING: without one closing NUL.
-            if (target_ == atoms_[kUtf8String] && !bytes.empty() && bytes.back() == '\0') bytes.pop_back();
-            return Finish(End::Text, std::move(bytes));
+            // As Qt reads its text forms: without one closing NUL, and
+            // STRING and TEXT as Latin-1.
+            if (target_ == atoms_[kTextPlainUtf8]) return Finish(End::Text, std::move(bytes));
+            if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+            if (target_ == atoms_[kUtf8String]) return Finish(End::Text, std::move(bytes));
+            return Finish(End::Text, Latin1ToUtf8(std::move(bytes), spare_));
         }
         std::vector<xcb_atom_t> targets(bytes.size() / sizeof(xcb_atom_t));
         std::copy_n(bytes.data(), targets.size() * sizeof(xcb_atom_t), reinterpret_cast<char*>(targets.data()));
         const auto offers = [&](xcb_atom_t target) {
             return target != XCB_ATOM_NONE && std::find(targets.begin(), targets.end(), target) != targets.end();
         };
-        if (offers(atoms_[kUtf8String])) return Ask(atoms_[kUtf8String]);
-        if (!offers(XCB_ATOM_STRING) && !offers(atoms_[kText]) && offers(atoms_[kTextPlainUtf8]))
-            return Ask(atoms_[kTextPlainUtf8]);
+        // In the order Qt asks for text in.
+        for (const xcb_atom_t target : {atoms_[kUtf8String], xcb_atom_t{XCB_ATOM_STRING}, atoms_[kText],
+                                        atoms_[kTextPlainUtf8]})
+            if (offers(target)) return Ask(target);
         Finish(End::AskQt);
     }
 
@@ -443,7 +472,7 @@ private:
     xcb_atom_t target_ = XCB_ATOM_NONE;
     xcb_atom_t expectedType_ = XCB_ATOM_NONE;
     std::uint8_t expectedFormat_ = 8;
-    std::size_t room_now_ = 0;
+    std::size_t spare_ = 0;  // room after the value now asked for
     bool incr_ = false;
     // Our deletion of the last part is not yet echoed: a new value now was
     // written without waiting for it.

@@ -24,14 +24,14 @@ inline constexpr std::chrono::milliseconds kStallLimit{2000};
 inline constexpr std::chrono::milliseconds kTransferLimit{30000};
 inline constexpr std::size_t kMaxSelectionBytes = std::size_t{1} << 30;
 
-// Starts reading the selection's text in a UTF-8 form where Qt would take
-// that form too: UTF8_STRING if offered (its one closing NUL dropped, as Qt
-// reads it); "text/plain;charset=utf-8" if offered and neither STRING nor
-// TEXT is (Qt reads those, as Latin-1, before it).
+// Starts reading the selection's text in the form Qt would take, made UTF-8
+// as Qt makes it: UTF8_STRING, else STRING, else TEXT (both Latin-1), each
+// without one closing NUL; else "text/plain;charset=utf-8" as it is.
 //
 // Null, and Qt's clipboard to be asked, where the display cannot be reached
-// on X11 or the selection has no owner. `done` is called once, from the
-// event loop, never from within this call.
+// on X11 or the selection has no owner; AskQt at the end where the owner
+// offers none of these forms or no list of them. `done` is called once,
+// from the event loop, never from within this call.
 std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
                                                                         controls::XSelection which,
                                                                         std::size_t room,
