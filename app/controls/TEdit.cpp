@@ -1,6 +1,8 @@
 #include "TEdit.h"
 
-#include "shell/application.h"
+#include "selection_source.h"
+
+#include "dispatch/dispatch.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -200,8 +202,6 @@ QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object) {
 // Text to drop, as QLineEdit takes it: plain text itself, not what Qt's
 // hasText() also counts, a list of URLs without it.
 bool HasPlainText(const QMimeData& data) { return data.hasFormat(QStringLiteral("text/plain")); }
-// The platform's reader of another program's selection, if it has one.
-dentaku::controls::SelectionReader selectionReader = nullptr;
 
 } // namespace
 
@@ -318,8 +318,6 @@ void TEdit::cut() {
 
 void TEdit::paste() { PasteFrom(QClipboard::Clipboard); }
 
-void TEdit::SetSelectionReader(dentaku::controls::SelectionReader reader) { selectionReader = reader; }
-
 // Another X client's UTF-8 bytes are taken as they come, without Qt's UTF-16
 // copy of them, and kept as they are when well-formed, by a transfer that
 // runs on the event loop; any other form, and the program's own text, come
@@ -334,9 +332,9 @@ void TEdit::PasteFrom(int mode) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         const PastePlace place{model_.Revision(), model_.Cursor(), model_.Anchor()};
         const bool own = clipboardMode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-        if (!own && selectionReader != nullptr) {
-            const XSelection which = clipboardMode == QClipboard::Selection ? XSelection::Primary : XSelection::Clipboard;
-            pasting_ = selectionReader(which, kGrowthRoom, [this, place, mode](ReceivedSelection received) {
+        if (SelectionReader* const reader = InstalledSelectionReader(); reader != nullptr && !own) {
+            const Selection which = clipboardMode == QClipboard::Selection ? Selection::Primary : Selection::Clipboard;
+            pasting_ = reader->Start(which, kGrowthRoom, [this, place, mode](ReceivedSelection received) {
                 Received(std::move(received), place, mode);
             });
             if (pasting_ != nullptr) return;

@@ -77,9 +77,6 @@ public:
     QSize minimumSizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-    // How the box reads another program's selection; without one, through
-    // Qt's clipboard alone.
-    static void SetSelectionReader(dentaku::controls::SelectionReader reader);
     // A paste from another program is still being received.
     bool PasteUnderWay() const { return pasting_ != nullptr; }
 

@@ -1,4 +1,5 @@
 #include "x_selection.h"
+#include "selection_reader.h"
 
 #include <xcb/xcb.h>
 
@@ -22,7 +23,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace dentaku::app {
+namespace dentaku::platform {
 
 namespace {
 
@@ -487,7 +488,7 @@ private:
 } // namespace
 
 std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
-                                                                        controls::XSelection which,
+                                                                        controls::Selection which,
                                                                         std::size_t room,
                                                                         controls::SelectionDone done) {
     if (LoadXcb() == nullptr) return nullptr;
@@ -498,7 +499,7 @@ std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const st
     const std::optional<Atoms> atoms = InternAtoms(c);
     if (!atoms) return nullptr;
     const xcb_atom_t selection =
-        which == controls::XSelection::Primary ? xcb_atom_t{XCB_ATOM_PRIMARY} : (*atoms)[kClipboard];
+        which == controls::Selection::Primary ? xcb_atom_t{XCB_ATOM_PRIMARY} : (*atoms)[kClipboard];
     const XcbPtr<xcb_get_selection_owner_reply_t> owner(
         Xcb().get_selection_owner_reply(c, Xcb().get_selection_owner(c, selection), nullptr));
     if (owner == nullptr || owner->owner == XCB_WINDOW_NONE) return nullptr;
@@ -508,11 +509,16 @@ std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const st
                                          std::move(done));
 }
 
-std::unique_ptr<controls::SelectionTransfer> StartSelectionTransfer(controls::XSelection which, std::size_t room,
-                                                                    controls::SelectionDone done) {
-    if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr) return nullptr;
-    // Qt connects to $DISPLAY: it is given no -display.
+std::unique_ptr<controls::SelectionTransfer> XSelectionReader::Start(controls::Selection which, std::size_t room,
+                                                                      controls::SelectionDone done) {
+    if (qGuiApp == nullptr || qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr)
+        return nullptr;
     return StartUtf8SelectionTransfer({}, which, room, std::move(done));
 }
 
-} // namespace dentaku::app
+controls::SelectionReader& PlatformSelectionReader() {
+    static XSelectionReader reader;
+    return reader;
+}
+
+} // namespace dentaku::platform

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace dentaku::app {
+namespace dentaku::platform {
 
 // Bounds of one transfer. An owner that sends nothing for kStallLimit, or
 // has not finished within kTransferLimit, has it abandoned; a text past
@@ -33,12 +33,17 @@ inline constexpr std::size_t kMaxSelectionBytes = std::size_t{1} << 30;
 // offers none of these forms or no list of them. `done` is called once,
 // from the event loop, never from within this call.
 std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
-                                                                        controls::XSelection which,
+                                                                        controls::Selection which,
                                                                         std::size_t room,
                                                                         controls::SelectionDone done);
 
-// The reader the entry box is given on X11: on $DISPLAY, as Qt connects.
-std::unique_ptr<controls::SelectionTransfer> StartSelectionTransfer(controls::XSelection which, std::size_t room,
-                                                                    controls::SelectionDone done);
+// The entry boxes' reader where Qt runs on X11: the selection of the display
+// Qt is connected to ($DISPLAY: it is given no -display). Elsewhere it
+// leaves every paste to Qt's clipboard.
+class XSelectionReader final : public controls::SelectionReader {
+public:
+    std::unique_ptr<controls::SelectionTransfer> Start(controls::Selection which, std::size_t room,
+                                                       controls::SelectionDone done) override;
+};
 
-} // namespace dentaku::app
+} // namespace dentaku::platform

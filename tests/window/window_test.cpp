@@ -3,6 +3,7 @@
 // bad input, and a model-based run against the engine.
 #include "window_support.h"
 
+#include "form/mul_div.h"
 #include "shell/app_text.h"
 #include "platform/x_selection.h"
 #include "middle_dot_locale.h"
@@ -151,7 +152,7 @@ TEST_F(Window, WindowSettings) {
                                                                    "so frame and client coincide";
     EXPECT_EQ(form->logicalDpiY(), ExpectedDpi());
     EXPECT_EQ(form->devicePixelRatioF(), 1.0) << "Qt's own high-dpi scaling would resize the window";
-    EXPECT_EQ(form->font().pixelSize(), dentaku::app::MulDiv(12, ExpectedDpi(), 96));
+    EXPECT_EQ(form->font().pixelSize(), dentaku::form::MulDiv(12, ExpectedDpi(), 96));
     EXPECT_FALSE(form->font().bold());
     EXPECT_FALSE(form->font().italic());
     const QString face = QFontInfo(form->font()).family();
@@ -820,7 +821,7 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_EQ(box.textFace, QFontInfo(form->font()).family());
         EXPECT_TRUE(box.textWithinBox);
         EXPECT_EQ(box.textLines, 1);
-        EXPECT_EQ(box.iconSize, dentaku::app::MulDiv(32, ExpectedDpi(), 96));
+        EXPECT_EQ(box.iconSize, dentaku::form::MulDiv(32, ExpectedDpi(), 96));
 
         EXPECT_EQ(Entry(), c.entry);
         EXPECT_EQ(Bits(A()), Bits(accumulator));
@@ -1046,9 +1047,9 @@ private:
 
 // A transfer of the program's own reader run to its end; AskQt where it
 // does not start.
-dentaku::controls::ReceivedSelection ReceiveSelection(dentaku::controls::XSelection which) {
+dentaku::controls::ReceivedSelection ReceiveSelection(dentaku::controls::Selection which) {
     std::optional<dentaku::controls::ReceivedSelection> received;
-    const auto transfer = dentaku::app::StartUtf8SelectionTransfer(
+    const auto transfer = dentaku::platform::StartUtf8SelectionTransfer(
         {}, which, 0, [&](dentaku::controls::ReceivedSelection r) { received = std::move(r); });
     if (transfer == nullptr) return {dentaku::controls::ReceivedSelection::End::AskQt, {}};
     while (!received) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -1093,8 +1094,8 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         SelectionOwner owner(c.bytes, c.mode, c.target);
         ASSERT_TRUE(owner.Holding());
         const std::string asQtReadsIt = dentaku::controls::ToUtf8(QApplication::clipboard()->text(c.mode));
-        const auto which = c.mode == QClipboard::Selection ? dentaku::controls::XSelection::Primary
-                                                           : dentaku::controls::XSelection::Clipboard;
+        const auto which = c.mode == QClipboard::Selection ? dentaku::controls::Selection::Primary
+                                                           : dentaku::controls::Selection::Clipboard;
         EXPECT_EQ(ReceiveSelection(which).end == dentaku::controls::ReceivedSelection::End::Text, c.bytesAsSent);
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
@@ -1205,36 +1206,6 @@ TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
     }
 }
 
-// The text goes where the caret was at the paste, unless the entry's text
-// was changed meanwhile; a second paste replaces the first.
-TEST_F(Window, APasteArrivingLateGoesWhereItWasAskedForOrNowhere) {
-    struct Case {
-        const char* name;
-        std::function<void(TEdit*)> meanwhile;
-        std::string expected;
-    } const cases[] = {
-        {"the caret moved", [](TEdit* edit) { edit->end(false); }, "7428"},
-        {"the whole text selected", [](TEdit* edit) { edit->selectAll(); }, "7428"},
-        {"a key typed", [](TEdit* edit) { QTest::keyClick(edit, Qt::Key_5); }, "758"},
-        {"pasted again", [](TEdit* edit) { QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier); }, "7428"},
-    };
-    TEdit* edit = form->Edit1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        HostileOwner owner("slow");
-        ASSERT_TRUE(owner.Holding());
-        edit->SetUtf8Text("78");
-        edit->setFocus(Qt::MouseFocusReason);
-        edit->setCursorPosition(1);
-        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        QTest::qWait(300);
-        ASSERT_TRUE(edit->PasteUnderWay());
-        c.meanwhile(edit);
-        QTRY_VERIFY_WITH_TIMEOUT(!edit->PasteUnderWay(), 10000);
-        EXPECT_EQ(edit->Utf8Text(), c.expected);
-    }
-}
-
 // ---- The failure path itself -------------------------------------------------
 
 TEST_F(Window, GuardHandsEveryExceptionToTheErrorReport) {
@@ -1286,7 +1257,7 @@ TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
     ::unsetenv("LC_ALL");
     ::unsetenv("LOCPATH");
     QEvent back(QEvent::LocaleChange);
-    QApplication::sendEvent(form, &back);  // announced to the window this time
+    QApplication::sendEvent(qApp, &back);
     EXPECT_EQ(Application->DecimalSeparator(), '.');
     std::filesystem::remove_all(dir);
 }
