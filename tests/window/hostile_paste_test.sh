@@ -2,11 +2,12 @@
 # The program pasting the primary selection from a hostile owner (middle
 # click on the entry): for each owner, the window answers the window
 # manager's ping within 100 ms while the transfer is under way, its memory
-# stays bounded, and SIGTERM then ends it with exit code 0.
-# Usage: hostile_paste_test.sh PROGRAM OWNER-TOOL MODE...
+# stays bounded, and SIGTERM then ends it with exit code 0 (MODE:close: the
+# window manager's close does).
+# Usage: hostile_paste_test.sh PROGRAM OWNER-TOOL WM-CLOSE-TOOL MODE[:close]...
 set -uo pipefail
-program=$1 owner_tool=$2
-shift 2
+program=$1 owner_tool=$2 wm_close=$3
+shift 3
 out=$(mktemp) err=$(mktemp) owner_out=$(mktemp)
 pid="" owner=""
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$owner" ] && kill "$owner" 2>/dev/null
@@ -16,7 +17,8 @@ trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$owner" ] && kill "$own
 
 kib() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$pid/status"; }
 
-for mode in "$@"; do
+for run in "$@"; do
+  mode=${run%:close}
   "$program" >"$out" 2>"$err" &
   pid=$!
   main_window=$(window_of "$pid" '^Form1$')
@@ -38,15 +40,16 @@ for mode in "$@"; do
   # The flood is stopped at 1 GiB.
   limit=$((before + 1200 * 1024))
   [ "$peak" -lt "$limit" ] || fail "$mode: peak $peak KiB from $before KiB"
-  kill -s TERM "$pid"
+  if [ "$run" = "$mode" ]; then ending=SIGTERM; kill -s TERM "$pid"
+  else ending=closing; "$wm_close" "$main_window" || fail "$mode: could not ask the window to close"; fi
   for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "$mode: still running 3 s after SIGTERM"
+  kill -0 "$pid" 2>/dev/null && fail "$mode: still running 3 s after $ending"
   rc=0
   wait "$pid" || rc=$?
   pid=""
-  [ "$rc" -eq 0 ] || fail "$mode: exit code $rc after SIGTERM"
+  [ "$rc" -eq 0 ] || fail "$mode: exit code $rc after $ending"
   kill "$owner" 2>/dev/null
   wait "$owner" 2>/dev/null
   owner=""
-  echo "ok: $mode: $answer, peak $(( (peak - before) / 1024 )) MiB above the start"
+  echo "ok: $run: $answer, peak $(( (peak - before) / 1024 )) MiB above the start"
 done
