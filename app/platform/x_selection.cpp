@@ -335,12 +335,9 @@ private:
                 step_ != Step::AwaitNotify)
                 return;
             stall_.start();
-            if (notify.property == XCB_ATOM_NONE) {
-                // Refused. An owner without a list of targets may still
-                // give text to Qt's own requests.
-                Finish(target_ == atoms_[kTargets] ? End::AskQt : End::Nothing);
-                return;
-            }
+            // Refused. Without a list of targets Qt's clipboard finds no
+            // text either: it is not asked, for the owner to stall it.
+            if (notify.property == XCB_ATOM_NONE) return Finish(End::Nothing);
             if (notify.property != atoms_[kTransfer]) return Finish(End::Nothing);
             StartReading(false);
         } else if (EventType(event) == XCB_PROPERTY_NOTIFY) {

@@ -29,8 +29,8 @@ inline constexpr std::size_t kMaxSelectionBytes = std::size_t{1} << 30;
 // without one closing NUL; else "text/plain;charset=utf-8" as it is.
 //
 // Null, and Qt's clipboard to be asked, where the display cannot be reached
-// on X11 or the selection has no owner; AskQt at the end where the owner
-// offers none of these forms or no list of them. `done` is called once,
+// on X11 or the selection has no owner; AskQt at the end where the owner's
+// list of targets has none of these forms. `done` is called once,
 // from the event loop, never from within this call.
 std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
                                                                         controls::Selection which,

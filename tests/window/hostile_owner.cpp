@@ -11,6 +11,7 @@
 //         no-handshake  INCR parts "12" and "34" written without waiting for the delete
 //         format-32     "42" as UTF8_STRING in format 32
 //         targets-string  the list of targets as STRING
+//         no-targets    no list of targets; "42" to a request for UTF8_STRING
 //       prints "ready" once it owns the selection, and runs until ended.
 //   dentaku-hostile-owner ping WINDOW MS
 //       sends _NET_WM_PING to WINDOW every 20 ms for MS milliseconds and
@@ -84,7 +85,9 @@ struct Owner {
 
     void Request(const xcb_selection_request_event_t& request) {
         const xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
-        if (request.target == targets) {
+        if (request.target == targets && mode == "no-targets") {
+            Notify(request, XCB_ATOM_NONE);
+        } else if (request.target == targets) {
             if (mode == "targets-string") {
                 Write(request.requestor, property, XCB_ATOM_STRING, 8, XCB_PROP_MODE_REPLACE, "UTF8_STRING");
             } else {
@@ -94,8 +97,11 @@ struct Owner {
             Notify(request, property);
         } else if (request.target != utf8) {
             Notify(request, XCB_ATOM_NONE);
-        } else if (mode == "format-32") {
-            Write(request.requestor, property, utf8, 32, XCB_PROP_MODE_REPLACE, std::string("42\0\0", 4));
+        } else if (mode == "format-32" || mode == "no-targets") {
+            if (mode == "format-32")
+                Write(request.requestor, property, utf8, 32, XCB_PROP_MODE_REPLACE, std::string("42\0\0", 4));
+            else
+                Write(request.requestor, property, utf8, 8, XCB_PROP_MODE_REPLACE, "42");
             Notify(request, property);
         } else {
             // Every other mode answers in parts: the requestor's deletes are

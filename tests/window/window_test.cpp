@@ -1165,6 +1165,7 @@ TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
         {"no-handshake", "78", false, 0, 1, 16},
         {"format-32", "78", false, 0, 1, 16},
         {"targets-string", "78", false, 0, 1, 16},
+        {"no-targets", "78", false, 0, 1, 16},
     };
     TEdit* edit = form->Edit1;
     for (const Case& c : cases) {
