@@ -60,8 +60,8 @@ const XcbFunctions* LoadXcb() {
 // Called only once LoadXcb has found them all.
 const XcbFunctions& Xcb() { return *LoadXcb(); }
 
-// How long the X server itself may take to answer at the start (atoms, the
-// owner, its time): it answers at once unless another client holds it.
+// How long the X server itself may take to tell its time at the start: it
+// answers at once unless another client has grabbed it.
 constexpr std::chrono::milliseconds kServerTimeout{2000};
 // A property is read in parts of this many 32-bit units (4 MiB), so that no
 // reply as large as the text is held beside it.
@@ -219,7 +219,6 @@ private:
     }
     std::vector<Block> blocks_;
 };
-
 
 // Latin-1 bytes as UTF-8: those from 0x80 on take two bytes.
 std::string Latin1ToUtf8(std::string bytes, std::size_t room) {
