@@ -940,9 +940,36 @@ bool HasMoreThanOneColour(const QImage& image) {
     return false;
 }
 
-// Each case needs twice the headroom or more in one allocation (the pasted
-// text made UTF-8, the message quoting the entry), while the box needs far
-// less. The calculation afterwards runs with memory still short where the
+// An owner of the CLIPBOARD from tests/window/hostile_owner.cpp, and the
+// window manager's ping of the form from the same tool.
+QString HostileOwnerTool() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/dentaku-hostile-owner");
+}
+
+class HostileOwner {
+public:
+    explicit HostileOwner(const char* mode) {
+        owner_.start(HostileOwnerTool(), {QStringLiteral("own"), QString::fromLatin1(mode), QStringLiteral("clipboard")});
+    }
+    ~HostileOwner() {
+        owner_.terminate();
+        owner_.waitForFinished();
+    }
+    bool Holding() {
+        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
+            if (owner_.readAll().contains("ready")) return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+private:
+    QProcess owner_;
+};
+
+// Each case needs more than the headroom (the pasted text made UTF-8, twice
+// it in one allocation; the parts an owner sends without end; the message
+// quoting the entry), while the box needs far less. The calculation afterwards runs with memory still short where the
 // entry's text is small: replacing a text larger than the headroom needs as
 // much again for its undo.
 TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoesOn) {
@@ -956,6 +983,13 @@ TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoe
         std::function<void()> act;
     } const cases[] = {
         {"a paste", "12", form->Edit1, [&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); }},
+        {"a paste from another program", "12", form->Edit1,
+         [&] {
+             HostileOwner owner("flood");
+             ASSERT_TRUE(owner.Holding());
+             QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+             for (int i = 0; i < 3000 && form->Edit1->PasteUnderWay(); ++i) QTest::qWait(10);
+         }},
         {"a step quoting the entry", big, ButtonFor('+'), [&] { Click('+'); }},
     };
     for (const Case& c : cases) {
@@ -1105,33 +1139,6 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         EXPECT_EQ(edit->length(), edit->text().size());
     }
 }
-
-// An owner of the CLIPBOARD from tests/window/hostile_owner.cpp, and the
-// window manager's ping of the form from the same tool.
-QString HostileOwnerTool() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/dentaku-hostile-owner");
-}
-
-class HostileOwner {
-public:
-    explicit HostileOwner(const char* mode) {
-        owner_.start(HostileOwnerTool(), {QStringLiteral("own"), QString::fromLatin1(mode), QStringLiteral("clipboard")});
-    }
-    ~HostileOwner() {
-        owner_.terminate();
-        owner_.waitForFinished();
-    }
-    bool Holding() {
-        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
-            if (owner_.readAll().contains("ready")) return true;
-            QTest::qWait(10);
-        }
-        return false;
-    }
-
-private:
-    QProcess owner_;
-};
 
 long StatusKib(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
