@@ -318,10 +318,11 @@ void TEdit::cut() {
 
 void TEdit::paste() { PasteFrom(QClipboard::Clipboard); }
 
-// Another X client's UTF-8 bytes are taken as they come, without Qt's UTF-16
-// copy of them, and kept as they are when well-formed, by a transfer that
-// runs on the event loop; any other form, and the program's own text, come
-// through Qt's clipboard, whose QString lasts only until it is encoded.
+// Another program's text comes from the platform's reader as UTF-8, without
+// Qt's UTF-16 copy of it, kept as it is when well-formed, by a transfer that
+// runs on the event loop; what the reader leaves to Qt, and the program's own
+// text, come through Qt's clipboard, whose QString lasts only until it is
+// encoded.
 void TEdit::PasteFrom(int mode) {
     using namespace dentaku::controls;
     pasting_.reset();  // a new paste replaces one under way
