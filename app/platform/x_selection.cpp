@@ -95,9 +95,12 @@ private:
     xcb_connection_t* connection_;
 };
 
-enum AtomName { kClipboard, kTargets, kUtf8String, kText, kTextPlainUtf8, kIncr, kTransfer, kTime, kAtomCount };
+enum AtomName {
+    kClipboard, kTargets, kUtf8String, kText, kTextPlainUtf8, kTextPlain, kIncr, kTransfer, kTime, kAtomCount
+};
 constexpr std::array<std::string_view, kAtomCount> kAtomNames = {
-    "CLIPBOARD", "TARGETS", "UTF8_STRING", "TEXT", "text/plain;charset=utf-8", "INCR", "DENTAKU_SELECTION", "DENTAKU_TIME",
+    "CLIPBOARD", "TARGETS", "UTF8_STRING", "TEXT", "text/plain;charset=utf-8", "text/plain", "INCR",
+    "DENTAKU_SELECTION", "DENTAKU_TIME",
 };
 using Atoms = std::array<xcb_atom_t, kAtomCount>;
 
@@ -422,12 +425,13 @@ private:
 
     void Complete(std::string bytes) {
         if (target_ != atoms_[kTargets]) {
-            // As Qt reads its text forms: without one closing NUL, and
-            // STRING and TEXT as Latin-1.
+            // As Qt reads its text forms: without one closing NUL, but for
+            // the one that names its charset; STRING and TEXT as Latin-1.
             if (target_ == atoms_[kTextPlainUtf8]) return Finish(End::Text, std::move(bytes));
             if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
-            if (target_ == atoms_[kUtf8String]) return Finish(End::Text, std::move(bytes));
-            return Finish(End::Text, Latin1ToUtf8(std::move(bytes), spare_));
+            if (target_ == atoms_[kText] || target_ == XCB_ATOM_STRING)
+                return Finish(End::Text, Latin1ToUtf8(std::move(bytes), spare_));
+            return Finish(End::Text, std::move(bytes));
         }
         std::vector<xcb_atom_t> targets(bytes.size() / sizeof(xcb_atom_t));
         std::copy_n(bytes.data(), targets.size() * sizeof(xcb_atom_t), reinterpret_cast<char*>(targets.data()));
@@ -436,7 +440,7 @@ private:
         };
         // In the order Qt asks for text in.
         for (const xcb_atom_t target : {atoms_[kUtf8String], xcb_atom_t{XCB_ATOM_STRING}, atoms_[kText],
-                                        atoms_[kTextPlainUtf8]})
+                                        atoms_[kTextPlainUtf8], atoms_[kTextPlain]})
             if (offers(target)) return Ask(target);
         Finish(End::AskQt);
     }

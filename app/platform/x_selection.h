@@ -26,7 +26,8 @@ inline constexpr std::size_t kMaxSelectionBytes = std::size_t{1} << 30;
 
 // Starts reading the selection's text in the form Qt would take, made UTF-8
 // as Qt makes it: UTF8_STRING, else STRING, else TEXT (both Latin-1), each
-// without one closing NUL; else "text/plain;charset=utf-8" as it is.
+// without one closing NUL; else "text/plain;charset=utf-8" as it is; else
+// "text/plain" as UTF-8 without one closing NUL.
 //
 // Null, and Qt's clipboard to be asked, where the display cannot be reached
 // on X11 or the selection has no owner; AskQt at the end where the owner's

@@ -1112,6 +1112,8 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         {"a leading byte-order mark is dropped", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "12", true},
         {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9", true},
         {"TEXT is Latin-1 too", QClipboard::Clipboard, "TEXT", std::string("1\xE9\0", 3), "1\xC3\xA9", true},
+        {"text/plain alone is UTF-8, its closing NUL dropped", QClipboard::Clipboard, "text/plain",
+         std::string("\xE8\xA8\x88" "1\0", 5), "\xE8\xA8\x88" "1", true},
         {"text/plain;charset=utf-8 alone, taken as it is", QClipboard::Clipboard, "text/plain;charset=utf-8",
          std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5), true},
         {"the primary selection by the middle button", QClipboard::Selection, "UTF8_STRING", large, large, true},
