@@ -320,9 +320,9 @@ void TEdit::paste() { PasteFrom(QClipboard::Clipboard); }
 
 // Another program's text comes from the platform's reader as UTF-8, without
 // Qt's UTF-16 copy of it, kept as it is when well-formed, by a transfer that
-// runs on the event loop; what the reader leaves to Qt, and the program's own
-// text, come through Qt's clipboard, whose QString lasts only until it is
-// encoded.
+// runs on the event loop; where there is no reader or no owner, and for the
+// program's own text, Qt's clipboard gives it, as a QString that lasts only
+// until it is encoded.
 void TEdit::PasteFrom(int mode) {
     using namespace dentaku::controls;
     pasting_.reset();  // a new paste replaces one under way
@@ -335,8 +335,8 @@ void TEdit::PasteFrom(int mode) {
         const bool own = clipboardMode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
         if (SelectionReader* const reader = InstalledSelectionReader(); reader != nullptr && !own) {
             const Selection which = clipboardMode == QClipboard::Selection ? Selection::Primary : Selection::Clipboard;
-            pasting_ = reader->Start(which, kGrowthRoom, [this, place, mode](ReceivedSelection received) {
-                Received(std::move(received), place, mode);
+            pasting_ = reader->Start(which, kGrowthRoom, [this, place](ReceivedSelection received) {
+                Received(std::move(received), place);
             });
             if (pasting_ != nullptr) return;
         }
@@ -344,7 +344,7 @@ void TEdit::PasteFrom(int mode) {
     });
 }
 
-void TEdit::Received(dentaku::controls::ReceivedSelection received, const PastePlace& place, int mode) {
+void TEdit::Received(dentaku::controls::ReceivedSelection received, const PastePlace& place) {
     using End = dentaku::controls::ReceivedSelection::End;
     // Reported by the transfer itself, which is discarded once it returns.
     if (pasting_ != nullptr) pasting_.release()->deleteLater();
@@ -355,9 +355,6 @@ void TEdit::Received(dentaku::controls::ReceivedSelection received, const PasteP
             return;
         case End::OutOfMemory:
             throw std::bad_alloc();
-        case End::AskQt:
-            text = dentaku::controls::ToUtf8(QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode)));
-            break;
         case End::Text:
             text = dentaku::controls::FromReceivedUtf8(std::move(received.bytes));
             break;

@@ -181,7 +181,7 @@ private:
         std::size_t revision;
         qsizetype cursor, anchor;
     };
-    void Received(dentaku::controls::ReceivedSelection received, const PastePlace& place, int mode);
+    void Received(dentaku::controls::ReceivedSelection received, const PastePlace& place);
     void InsertPasted(std::string text, const PastePlace& place);
     bool HandleKey(QKeyEvent* event);
     void AnnounceTextChanges();

@@ -23,8 +23,7 @@ enum class Selection { Clipboard, Primary };
 struct ReceivedSelection {
     enum class End {
         Text,         // `bytes` is the text, as UTF-8 the way Qt would make it
-        AskQt,        // the owner offers no form the reader takes: Qt's clipboard is to read it
-        Nothing,      // refused, broke the protocol, stalled or took too long
+        Nothing,      // no text offered, refused, broke the protocol, stalled or took too long
         OutOfMemory,  // more than the program can hold
     };
     End end = End::Nothing;

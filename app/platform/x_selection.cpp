@@ -438,11 +438,12 @@ private:
         const auto offers = [&](xcb_atom_t target) {
             return target != XCB_ATOM_NONE && std::find(targets.begin(), targets.end(), target) != targets.end();
         };
-        // In the order Qt asks for text in.
+        // In the order Qt asks for text in; where none is offered, Qt's
+        // clipboard finds no text either.
         for (const xcb_atom_t target : {atoms_[kUtf8String], xcb_atom_t{XCB_ATOM_STRING}, atoms_[kText],
                                         atoms_[kTextPlainUtf8], atoms_[kTextPlain]})
             if (offers(target)) return Ask(target);
-        Finish(End::AskQt);
+        Finish(End::Nothing);
     }
 
     // The report is the last thing done: its receiver may discard this.

@@ -30,9 +30,8 @@ inline constexpr std::size_t kMaxSelectionBytes = std::size_t{1} << 30;
 // "text/plain" as UTF-8 without one closing NUL.
 //
 // Null, and Qt's clipboard to be asked, where the display cannot be reached
-// on X11 or the selection has no owner; AskQt at the end where the owner's
-// list of targets has none of these forms. `done` is called once,
-// from the event loop, never from within this call.
+// on X11 or the selection has no owner. `done` is called once, from the
+// event loop, never from within this call.
 std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
                                                                         controls::Selection which,
                                                                         std::size_t room,

@@ -1,5 +1,5 @@
 // A paste asks the selection reader the platform installed, and falls back on
-// Qt's clipboard where there is none or it leaves the text to Qt. The text
+// Qt's clipboard where there is none or it starts no transfer. The text
 // arrives when the reader reports, later, from the event loop.
 #include "TEdit.h"
 #include "selection_source.h"
@@ -71,7 +71,6 @@ TEST(EntryPaste, TakesTheReadersTextOrQtsClipboard) {
         {"the reader's text", true, ReceivedSelection{End::Text, std::string("1\0", 2)}, std::string("71\0" "8", 4),
          false},
         {"ill-formed bytes as Qt reads them", true, ReceivedSelection{End::Text, "4\xff"}, "74\xEF\xBF\xBD" "8", false},
-        {"left to Qt", true, ReceivedSelection{End::AskQt, {}}, "7clip8", false},
         {"nothing", true, ReceivedSelection{End::Nothing, {}}, "78", false},
         {"out of memory", true, ReceivedSelection{End::OutOfMemory, {}}, "78", true},
     };

@@ -1079,13 +1079,13 @@ private:
     QProcess owner_;
 };
 
-// A transfer of the program's own reader run to its end; AskQt where it
+// A transfer of the program's own reader run to its end; Nothing where it
 // does not start.
 dentaku::controls::ReceivedSelection ReceiveSelection(dentaku::controls::Selection which) {
     std::optional<dentaku::controls::ReceivedSelection> received;
     const auto transfer = dentaku::platform::StartUtf8SelectionTransfer(
         {}, which, 0, [&](dentaku::controls::ReceivedSelection r) { received = std::move(r); });
-    if (transfer == nullptr) return {dentaku::controls::ReceivedSelection::End::AskQt, {}};
+    if (transfer == nullptr) return {};
     while (!received) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return *received;
 }
@@ -1103,24 +1103,23 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         const char* target;
         std::string bytes;
         std::string expected;
-        bool bytesAsSent;  // read from the owner without Qt's clipboard
     };
     const Case cases[] = {
-        {"UTF8_STRING in parts, its closing NUL dropped", QClipboard::Clipboard, "UTF8_STRING", large + '\0', large, true},
+        {"UTF8_STRING in parts, its closing NUL dropped", QClipboard::Clipboard, "UTF8_STRING", large + '\0', large},
         {"ill-formed UTF-8 becomes U+FFFD", QClipboard::Clipboard, "UTF8_STRING", "12\xE8\xA8x\xC0\xAF",
-         "12\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD", true},
-        {"a leading byte-order mark is dropped", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "12", true},
-        {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9", true},
-        {"TEXT is Latin-1 too", QClipboard::Clipboard, "TEXT", std::string("1\xE9\0", 3), "1\xC3\xA9", true},
+         "12\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a leading byte-order mark is dropped", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "12"},
+        {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9"},
+        {"TEXT is Latin-1 too", QClipboard::Clipboard, "TEXT", std::string("1\xE9\0", 3), "1\xC3\xA9"},
         {"text/plain alone is UTF-8, its closing NUL dropped", QClipboard::Clipboard, "text/plain",
-         std::string("\xE8\xA8\x88" "1\0", 5), "\xE8\xA8\x88" "1", true},
+         std::string("\xE8\xA8\x88" "1\0", 5), "\xE8\xA8\x88" "1"},
         {"text/plain;charset=utf-8 alone, taken as it is", QClipboard::Clipboard, "text/plain;charset=utf-8",
-         std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5), true},
-        {"the primary selection by the middle button", QClipboard::Selection, "UTF8_STRING", large, large, true},
+         std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5)},
+        {"the primary selection by the middle button", QClipboard::Selection, "UTF8_STRING", large, large},
         // UTF8_STRING among STRING, TEXT, text/plain and the rest, sent in
         // parts of Qt's own size.
         {"a Qt program's many targets", QClipboard::Clipboard, "qt:text/plain,text/plain;charset=utf-8", large,
-         large, true},
+         large},
     };
     TEdit* edit = form->Edit1;
     for (const Case& c : cases) {
@@ -1132,7 +1131,8 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         const std::string asQtReadsIt = dentaku::controls::ToUtf8(QApplication::clipboard()->text(c.mode));
         const auto which = c.mode == QClipboard::Selection ? dentaku::controls::Selection::Primary
                                                            : dentaku::controls::Selection::Clipboard;
-        EXPECT_EQ(ReceiveSelection(which).end == dentaku::controls::ReceivedSelection::End::Text, c.bytesAsSent);
+        EXPECT_EQ(ReceiveSelection(which).end, dentaku::controls::ReceivedSelection::End::Text)
+            << "read from the owner without Qt's clipboard";
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!edit->PasteUnderWay(), 10000);
