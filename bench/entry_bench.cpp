@@ -157,6 +157,10 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     Key(edit, Qt::Key_V, Qt::ControlModifier);
+    // The text arrives once the transfer, which runs on the event loop, ends.
+    QElapsedTimer guard;
+    guard.start();
+    while (Length(edit) == 0 && guard.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
     UntilPainted(counter);
     std::printf("paste_ms=%.1f length=%lld paste_peak_rss_kib=%ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e6,
                 Length(edit), StatusKib("VmHWM:"));

@@ -203,26 +203,6 @@ QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object) {
 // Text to drop, as QLineEdit takes it: plain text itself, not what Qt's
 // hasText() also counts, a list of URLs without it.
 bool HasPlainText(const QMimeData& data) { return data.hasFormat(QStringLiteral("text/plain")); }
-// The clipboard's text as UTF-8. Another program's UTF-8 bytes are taken
-// as they come from the platform's reader, without Qt's UTF-16 copy of them,
-// and kept as they are when well-formed; any other form, and the program's
-// own text, come through Qt's clipboard, whose QString lasts only until it is
-// encoded.
-std::string PastedText(QClipboard::Mode mode) {
-    using namespace dentaku::controls;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const bool own = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-    if (SelectionReader* const reader = InstalledSelectionReader(); reader != nullptr && !own) {
-        const Selection which = mode == QClipboard::Selection ? Selection::Primary : Selection::Clipboard;
-        if (std::optional<Utf8SelectionBytes> received = reader->ReadUtf8(which, kGrowthRoom)) {
-            // As Qt reads UTF8_STRING: without one closing NUL.
-            if (received->utf8String && !received->bytes.empty() && received->bytes.back() == '\0')
-                received->bytes.pop_back();
-            return FromReceivedUtf8(std::move(received->bytes));
-        }
-    }
-    return ToUtf8(clipboard->text(mode));
-}
 
 } // namespace
 
@@ -339,16 +319,63 @@ void TEdit::cut() {
 
 void TEdit::paste() { PasteFrom(QClipboard::Clipboard); }
 
+// Another program's text comes from the platform's reader as UTF-8, without
+// Qt's UTF-16 copy of it, kept as it is when well-formed, by a transfer that
+// runs on the event loop; where there is no reader or no owner, and for the
+// program's own text, Qt's clipboard gives it, as a QString that lasts only
+// until it is encoded.
 void TEdit::PasteFrom(int mode) {
+    using namespace dentaku::controls;
+    pasting_.reset();  // a new paste replaces one under way
     // Megabytes may not fit in memory: the failure is reported here, not
     // unwound through Qt's delivery of the key or the click.
     Dispatch(this, [&] {
-        std::string text = PastedText(static_cast<QClipboard::Mode>(mode));
-        if (text.empty() && !model_.HasSelection()) return;
-        const Before before = Begin();
-        model_.Insert(std::move(text));
-        Changed(before, true);
+        const auto clipboardMode = static_cast<QClipboard::Mode>(mode);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const PastePlace place{model_.Revision(), model_.Cursor(), model_.Anchor()};
+        const bool own = clipboardMode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+        if (SelectionReader* const reader = InstalledSelectionReader(); reader != nullptr && !own) {
+            const Selection which = clipboardMode == QClipboard::Selection ? Selection::Primary : Selection::Clipboard;
+            pasting_ = reader->Start(which, kGrowthRoom, [this, place](ReceivedSelection received) {
+                Received(std::move(received), place);
+            });
+            if (pasting_ != nullptr) return;
+        }
+        InsertPasted(ToUtf8(clipboard->text(clipboardMode)), place);
     });
+}
+
+void TEdit::Received(dentaku::controls::ReceivedSelection received, const PastePlace& place) {
+    using End = dentaku::controls::ReceivedSelection::End;
+    // Reported by the transfer itself, which is discarded once it returns.
+    if (pasting_ != nullptr) pasting_.release()->deleteLater();
+    Dispatch(this, [&] {
+        std::string text;
+        switch (received.end) {
+        case End::Nothing:
+            return;
+        case End::OutOfMemory:
+            throw std::bad_alloc();
+        case End::Text:
+            text = dentaku::controls::FromReceivedUtf8(std::move(received.bytes));
+            break;
+        }
+        InsertPasted(std::move(text), place);
+    });
+}
+
+// Text that arrives after the entry's text was changed is dropped rather
+// than put where the caret was: that place may now split what the user
+// typed since, and the edit made after the paste is the user's later word.
+// A caret or selection merely moved meanwhile does not count: the text goes
+// where it was asked for, replacing what was selected then.
+void TEdit::InsertPasted(std::string text, const PastePlace& place) {
+    if (model_.Revision() != place.revision) return;
+    if (text.empty() && place.cursor == place.anchor) return;
+    const Before before = Begin();
+    model_.SetSelection(place.anchor, place.cursor);
+    model_.Insert(std::move(text));
+    Changed(before, true);
 }
 
 void TEdit::CopyToSelection() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "edit_model.h"
+#include "selection_source.h"
 
 #include <QBasicTimer>
 #include <QPointer>
@@ -75,6 +76,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // A paste from another program is still being received.
+    bool PasteUnderWay() const { return pasting_ != nullptr; }
 
 public slots:
     void clear();
@@ -187,6 +191,14 @@ private:
     void UpdateCursorArea();
     void CopyToSelection() const;
     void PasteFrom(int mode);  // a QClipboard::Mode
+    // Where a paste goes: the caret and selection when it was asked for, in
+    // the text as it was then.
+    struct PastePlace {
+        std::size_t revision;
+        qsizetype cursor, anchor;
+    };
+    void Received(dentaku::controls::ReceivedSelection received, const PastePlace& place);
+    void InsertPasted(std::string text, const PastePlace& place);
     bool HandleKey(QKeyEvent* event);
     void AnnounceTextChanges();
 
@@ -218,4 +230,5 @@ private:
         std::size_t revision = 0;
     } ownDrag_;
     qsizetype dropCaret_ = -1;     // where a drag over the box would drop, or -1
+    std::unique_ptr<dentaku::controls::SelectionTransfer> pasting_;
 };

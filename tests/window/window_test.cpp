@@ -34,7 +34,9 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1106,9 +1108,36 @@ bool HasMoreThanOneColour(const QImage& image) {
     return false;
 }
 
-// Each case needs twice the headroom or more in one allocation (the pasted
-// text made UTF-8, the message quoting the entry), while the box needs far
-// less. The calculation afterwards runs with memory still short where the
+// An owner of the CLIPBOARD from tests/window/hostile_owner.cpp, and the
+// window manager's ping of the form from the same tool.
+QString HostileOwnerTool() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/dentaku-hostile-owner");
+}
+
+class HostileOwner {
+public:
+    explicit HostileOwner(const char* mode) {
+        owner_.start(HostileOwnerTool(), {QStringLiteral("own"), QString::fromLatin1(mode), QStringLiteral("clipboard")});
+    }
+    ~HostileOwner() {
+        owner_.terminate();
+        owner_.waitForFinished();
+    }
+    bool Holding() {
+        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
+            if (owner_.readAll().contains("ready")) return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+private:
+    QProcess owner_;
+};
+
+// Each case needs more than the headroom (the pasted text made UTF-8, twice
+// it in one allocation; the parts an owner sends without end; the message
+// quoting the entry), while the box needs far less. The calculation afterwards runs with memory still short where the
 // entry's text is small: replacing a text larger than the headroom needs as
 // much again for its undo.
 TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoesOn) {
@@ -1122,6 +1151,13 @@ TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoe
         std::function<void()> act;
     } const cases[] = {
         {"a paste", "12", form->Edit1, [&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); }},
+        {"a paste from another program", "12", form->Edit1,
+         [&] {
+             HostileOwner owner("flood");
+             ASSERT_TRUE(owner.Holding());
+             QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+             for (int i = 0; i < 3000 && form->Edit1->PasteUnderWay(); ++i) QTest::qWait(10);
+         }},
         {"a step quoting the entry", big, ButtonFor('+'), [&] { Click('+'); }},
     };
     for (const Case& c : cases) {
@@ -1211,6 +1247,17 @@ private:
     QProcess owner_;
 };
 
+// A transfer of the program's own reader run to its end; Nothing where it
+// does not start.
+dentaku::controls::ReceivedSelection ReceiveSelection(dentaku::controls::Selection which) {
+    std::optional<dentaku::controls::ReceivedSelection> received;
+    const auto transfer = dentaku::platform::StartUtf8SelectionTransfer(
+        {}, which, 0, [&](dentaku::controls::ReceivedSelection r) { received = std::move(r); });
+    if (transfer == nullptr) return {};
+    while (!received) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *received;
+}
+
 TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "no xclip";
     // Past what one X request carries, so that it comes in parts (INCR),
@@ -1224,21 +1271,23 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         const char* target;
         std::string bytes;
         std::string expected;
-        bool bytesAsSent;  // read from the owner without Qt's clipboard
     };
     const Case cases[] = {
-        {"UTF8_STRING in parts, its closing NUL dropped", QClipboard::Clipboard, "UTF8_STRING", large + '\0', large, true},
+        {"UTF8_STRING in parts, its closing NUL dropped", QClipboard::Clipboard, "UTF8_STRING", large + '\0', large},
         {"ill-formed UTF-8 becomes U+FFFD", QClipboard::Clipboard, "UTF8_STRING", "12\xE8\xA8x\xC0\xAF",
-         "12\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD", true},
-        {"a leading byte-order mark is dropped", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "12", true},
-        {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9", false},
+         "12\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a leading byte-order mark is dropped", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "12"},
+        {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9"},
+        {"TEXT is Latin-1 too", QClipboard::Clipboard, "TEXT", std::string("1\xE9\0", 3), "1\xC3\xA9"},
+        {"text/plain alone is UTF-8, its closing NUL dropped", QClipboard::Clipboard, "text/plain",
+         std::string("\xE8\xA8\x88" "1\0", 5), "\xE8\xA8\x88" "1"},
         {"text/plain;charset=utf-8 alone, taken as it is", QClipboard::Clipboard, "text/plain;charset=utf-8",
-         std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5), true},
-        {"the primary selection by the middle button", QClipboard::Selection, "UTF8_STRING", large, large, true},
+         std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5)},
+        {"the primary selection by the middle button", QClipboard::Selection, "UTF8_STRING", large, large},
         // UTF8_STRING among STRING, TEXT, text/plain and the rest, sent in
         // parts of Qt's own size.
         {"a Qt program's many targets", QClipboard::Clipboard, "qt:text/plain,text/plain;charset=utf-8", large,
-         large, true},
+         large},
     };
     TEdit* edit = form->Edit1;
     for (const Case& c : cases) {
@@ -1250,12 +1299,88 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         const std::string asQtReadsIt = dentaku::controls::ToUtf8(QApplication::clipboard()->text(c.mode));
         const auto which = c.mode == QClipboard::Selection ? dentaku::controls::Selection::Primary
                                                            : dentaku::controls::Selection::Clipboard;
-        EXPECT_EQ(dentaku::platform::ReadUtf8Selection({}, which, 0).has_value(), c.bytesAsSent);
+        EXPECT_EQ(ReceiveSelection(which).end, dentaku::controls::ReceivedSelection::End::Text)
+            << "read from the owner without Qt's clipboard";
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!edit->PasteUnderWay(), 10000);
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
         EXPECT_TRUE(edit->Utf8Text() == asQtReadsIt) << "the same text as Qt's clipboard gives";
         EXPECT_EQ(edit->length(), edit->text().size());
+    }
+}
+
+long StatusKib(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ')[0].toLong();
+    return -1;
+}
+
+// The peak of resident memory starts again from what is resident now.
+void ResetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* mode;
+        std::string expected;  // the entry after the paste into "78" with the caret after "7"
+        bool outOfMemory;
+        double minSeconds, maxSeconds;  // until the transfer ends
+        long maxPeakMib;                // above what was resident at the paste
+    };
+    const Case cases[] = {
+        {"lying-size", "7428", false, 0, 1, 16},
+        {"slow", "7428", false, 1.5, 4, 16},
+        {"endless", "78", false, 29.5, 32, 96},
+        {"flood", "78", true, 0, 30, 1024 + 160},
+        {"drip", "78", false, 1.8, 3, 16},
+        {"no-handshake", "78", false, 0, 1, 16},
+        {"format-32", "78", false, 0, 1, 16},
+        {"targets-string", "78", false, 0, 1, 16},
+        {"no-targets", "78", false, 0, 1, 16},
+    };
+    TEdit* edit = form->Edit1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HostileOwner owner(c.mode);
+        ASSERT_TRUE(owner.Holding());
+        edit->SetUtf8Text("78");
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->setCursorPosition(1);
+        if (c.outOfMemory) boxes.Expect();
+        ResetPeakMemory();
+        const long before = StatusKib("VmRSS:");
+        const auto start = Clock::now();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(edit->PasteUnderWay()) << "the paste waits for no owner";
+        QProcess ping;
+        ping.start(HostileOwnerTool(), {QStringLiteral("ping"), QString::number(form->winId()), QStringLiteral("1000")});
+        double seconds = 0;
+        while (ping.state() != QProcess::NotRunning || edit->PasteUnderWay()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (edit->PasteUnderWay()) seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            ASSERT_LT(seconds, 40) << "the transfer is never abandoned";
+        }
+        ping.waitForFinished();
+        const QString pings = QString::fromLatin1(ping.readAll()).trimmed();
+        const QStringList words = QString(pings).remove(QLatin1Char(',')).split(QLatin1Char(' '));
+        ASSERT_EQ(words.size(), 7) << pings.toStdString();
+        EXPECT_EQ(words[1], words[3]) << "every ping answered: " << pings.toStdString();
+        EXPECT_LT(words[5].toDouble(), 100) << pings.toStdString();
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LE(seconds, c.maxSeconds);
+        EXPECT_LE((StatusKib("VmHWM:") - before) / 1024, c.maxPeakMib);
+        EXPECT_EQ(edit->Utf8Text(), c.expected);
+        if (c.outOfMemory) {
+            const std::vector<BoxRecord> shown = boxes.TakeBoxes();
+            ASSERT_EQ(shown.size(), 1U);
+            EXPECT_EQ(shown[0].text.toStdString(), "メモリが足りません.");
+        }
     }
 }
 
