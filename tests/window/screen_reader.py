@@ -88,16 +88,19 @@ def first(node, role, name=None):
     return None
 
 
+# The interfaces are called by name (Atspi.Text.get_text(node, ...)), not
+# as methods of the object: newer bindings give Accessible methods of the
+# same names that return the interface instead.
 def press(button):
-    for i in range(button.get_n_actions()):
-        if button.get_action_name(i) == "Press":
-            button.do_action(i)
+    for i in range(Atspi.Action.get_n_actions(button)):
+        if Atspi.Action.get_action_name(button, i) == "Press":
+            Atspi.Action.do_action(button, i)
             return
     check(False, f"button {button.get_name()!r} offers no Press action")
 
 
 def text_of(node):
-    return node.get_text(0, node.get_character_count())
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
 
 
 def top_levels(app):
@@ -159,12 +162,12 @@ def check_program(pid, announced):
 
     # 12 + 3 = through AT-SPI alone: the written result is announced, once;
     # a step that writes nothing announces nothing.
-    entry.set_text_contents("12")
+    Atspi.EditableText.set_text_contents(entry, "12")
     wait_for(lambda: text_of(entry) == "12", 'the entry to read "12"')
     press(buttons["+"])
     pump(1.0)
     check(announced == [], f"an operator step announced {announced}")
-    entry.set_text_contents("3")
+    Atspi.EditableText.set_text_contents(entry, "3")
     wait_for(lambda: text_of(entry) == "3", 'the entry to read "3"')
     press(buttons["="])
     wait_for(lambda: text_of(entry) == "15", 'the entry to read "15"')
