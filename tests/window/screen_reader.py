@@ -28,6 +28,10 @@ from gi.repository import Atspi, GLib  # noqa: E402
 warnings.filterwarnings("ignore", message=".*get_action_name is deprecated")
 
 DEADLINE_S = 20
+EVENTS = ["object:state-changed:showing", "object:announcement"]
+# The kind the program's Qt sends (the test's environment says which).
+ANNOUNCED_AS = os.environ.get("DENTAKU_ANNOUNCED_AS", "notification")
+DIVISION_MESSAGE = "∞ 計算できません"
 BUTTONS = [("+", "足す"), ("=", "計算する"), ("-", "引く"), ("*", "掛ける"), ("/", "割る")]
 failures = []
 
@@ -108,20 +112,25 @@ def top_levels(app):
 
 
 def listen_for_announcements():
-    """The names of the notifications that appear, as they appear."""
+    """(kind, text) of each announcement as it comes: "announcement" for Qt's
+    announcement event (Qt 6.8 and later), "notification" for a notification
+    object that appears (before)."""
     announced = []
 
-    def on_showing(event):
+    def on_event(event):
         try:
-            if event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
-                announced.append(event.source.get_name())
+            if event.type == "object:announcement":
+                announced.append(("announcement", str(event.any_data)))
+            elif event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+                announced.append(("notification", event.source.get_name()))
         except GLib.Error:
             pass  # a piece of a box that is gone again
 
     # Listening before the program starts: Qt sends only the events that
     # some client has asked the registry for.
-    listener = Atspi.EventListener.new(on_showing)
-    listener.register("object:state-changed:showing")
+    listener = Atspi.EventListener.new(on_event)
+    for kind in EVENTS:
+        listener.register(kind)
     return listener, announced
 
 
@@ -173,7 +182,19 @@ def check_program(pid, announced):
     wait_for(lambda: text_of(entry) == "15", 'the entry to read "15"')
     wait_for(lambda: announced, "an announcement of the result")
     pump(0.5)
-    check(announced == ["15"], f"announced {announced}, want ['15']")
+    check(announced == [(ANNOUNCED_AS, "15")], f"announced {announced}, want {[(ANNOUNCED_AS, '15')]}")
+
+    # 15 / 0 =: the division's message is announced once too.
+    announced.clear()
+    press(buttons["/"])
+    Atspi.EditableText.set_text_contents(entry, "0")
+    wait_for(lambda: text_of(entry) == "0", 'the entry to read "0"')
+    press(buttons["="])
+    wait_for(lambda: text_of(entry) == DIVISION_MESSAGE, f"the entry to read {DIVISION_MESSAGE!r}")
+    wait_for(lambda: announced, "an announcement of the division's message")
+    pump(0.5)
+    check(announced == [(ANNOUNCED_AS, DIVISION_MESSAGE)],
+          f"announced {announced}, want {[(ANNOUNCED_AS, DIVISION_MESSAGE)]}")
 
 
 def lose_compositor(pid, compositor, with_box):
@@ -223,7 +244,8 @@ def main():
     finally:
         if process.poll() is None:
             process.kill()
-        listener.deregister("object:state-changed:showing")
+        for kind in EVENTS:
+            listener.deregister(kind)
 
 
 if __name__ == "__main__":
