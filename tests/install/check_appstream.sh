@@ -1,7 +1,7 @@
 #!/bin/sh
 # Validates the installed tree's AppStream metadata as strictly as the
-# installed appstreamcli can (--pedantic, every issue that is not a pedantic
-# hint fails), except for the issues listed here, each for a fact that the
+# installed appstreamcli can (every issue that is not a pedantic hint
+# fails), except for the issues listed here, each for a fact that the
 # validators of different AppStream releases disagree on or that the project
 # does not have. --no-net: the tests have no network to check URLs with.
 # Usage: check_appstream.sh TREE
@@ -15,15 +15,17 @@ tree=$1
 allowed='url-homepage-missing
 unknown-tag developer'
 
-report=$(appstreamcli validate-tree --no-net --pedantic "$tree" 2>&1)
-rc=$?
+# Its status is not the verdict: from AppStream 1.0 on, a warning fails the
+# validation even without --strict. The verdict is the list of issues.
+report=$(LC_ALL=C.UTF-8 appstreamcli validate-tree --no-net --pedantic "$tree" 2>&1)
 printf '%s\n' "$report"
 # The issues, "SEVERITY TAG ARGUMENT", from lines "  W: ID:LINE: TAG ARGUMENT".
 issues=$(printf '%s\n' "$report" | sed -n 's/^ *\([EWI]\): [^ ]*: \(.*\)$/\1 \2/p')
 fail=0
-[ "$rc" -eq 0 ] || { echo "FAIL: appstreamcli ended with status $rc"; fail=1; }
-[ -n "$(printf '%s\n' "$report" | grep -F '.metainfo.xml')" ] || {
+printf '%s\n' "$report" | grep -q '\.metainfo\.xml$' || {
   echo "FAIL: appstreamcli did not read the metainfo file"; fail=1; }
+printf '%s\n' "$report" | grep -Eq 'Validation (was successful|failed)' || {
+  echo "FAIL: appstreamcli gave no verdict"; fail=1; }
 printf '%s\n' "$issues" | while read -r severity rest; do
   [ -n "$severity" ] || continue
   printf '%s\n' "$allowed" | grep -Fxq "$rest" && continue
