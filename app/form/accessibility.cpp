@@ -16,7 +16,7 @@ QAccessibleInterface* AccessibleRoleFor(const QString& className, QObject* objec
     // Asked once per class up the object's hierarchy: answer for its own
     // class only, so that Qt's factories keep the classes they know.
     if (className != QLatin1String(object->metaObject()->className())) return nullptr;
-    if (qobject_cast<TAnnouncer*>(object) != nullptr)
+    if (qobject_cast<TNotification*>(object) != nullptr)
         return new QAccessibleWidget(widget, QAccessible::Notification);
     if (frameClass != nullptr && object->metaObject()->inherits(frameClass) && widget->isWindow())
         return new QAccessibleWidget(widget, QAccessible::Window);
@@ -31,19 +31,27 @@ void InstallAccessibleRoles(const QMetaObject& forms) {
     QAccessible::installFactory(&AccessibleRoleFor);
 }
 
-TAnnouncer::TAnnouncer(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Announcer"));
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setGeometry(0, 0, 0, 0);  // takes no pixels and no input
-    hide();
+TAnnouncer::TAnnouncer(QWidget* window) : QObject(window), window_(window) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    notification_ = new TNotification(window_);
+    notification_->setObjectName(QStringLiteral("Announcer"));
+    notification_->setFocusPolicy(Qt::NoFocus);
+    notification_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notification_->setGeometry(0, 0, 0, 0);  // takes no pixels and no input
+    notification_->hide();
+#endif
 }
 
 void TAnnouncer::Announce(const QString& text) {
-    setAccessibleName(text);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(window_, text);
+    QAccessible::updateAccessibility(&event);
+#else
+    notification_->setAccessibleName(text);
     // Each appearance is one announcement, also of the same text again.
-    hide();
-    show();
+    notification_->hide();
+    notification_->show();
+#endif
 }
 
 void NameIcon(QMessageBox& box, const QString& name) {

@@ -9,20 +9,33 @@ class QMessageBox;
 
 // Lets every top-level widget of the class `forms` (or derived from it)
 // answer as a frame (Qt's interface for a plain top-level widget is a
-// filler) and the announcer as a notification. Safe to call more than once;
-// needs the application object.
+// filler) and the announcer's notification as one. Safe to call more than
+// once; needs the application object.
 void InstallAccessibleRoles(const QMetaObject& forms);
 
 // Speaks a text to screen readers without moving the focus. Screen readers
-// voice a text change only in the focused object, and Qt 6.4 has no
-// announcement event; but an AT-SPI notification is read out whenever it
-// appears. So this is an invisible notification, shown anew with each text.
-class TAnnouncer : public QWidget {
+// voice a text change only in the focused object. Qt 6.8 and later send an
+// announcement, which AT-SPI screen readers speak wherever the focus is;
+// Qt 6.4 has no such event, but an AT-SPI notification is read out whenever
+// it appears, so there this is an invisible notification, shown anew with
+// each text.
+class TAnnouncer : public QObject {
+
+public:
+    explicit TAnnouncer(QWidget* window);
+    void Announce(const QString& text);
+
+private:
+    QWidget* window_;
+    QWidget* notification_ = nullptr;  // before Qt 6.8 only
+};
+
+// The announcer's invisible notification, before Qt 6.8.
+class TNotification : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TAnnouncer(QWidget* parent);
-    void Announce(const QString& text);
+    using QWidget::QWidget;
 };
 
 // Names the message box's icon, which Qt leaves unnamed.

@@ -30,6 +30,10 @@ from gi.repository import Atspi, GLib  # noqa: E402
 warnings.filterwarnings("ignore", message=".*get_action_name is deprecated")
 
 DEADLINE_S = 20
+EVENTS = ["object:state-changed:showing", "object:announcement"]
+# The kind the program's Qt sends (the test's environment says which).
+ANNOUNCED_AS = os.environ.get("DENTAKU_ANNOUNCED_AS", "notification")
+DIVISION_MESSAGE = "∞ 計算できません"
 BUTTONS = [("+", "足す"), ("=", "計算する"), ("-", "引く"), ("*", "掛ける"), ("/", "割る")]
 failures = []
 
@@ -90,16 +94,19 @@ def first(node, role, name=None):
     return None
 
 
+# The interfaces are called by name (Atspi.Text.get_text(node, ...)), not
+# as methods of the object: newer bindings give Accessible methods of the
+# same names that return the interface instead.
 def press(button):
-    for i in range(button.get_n_actions()):
-        if button.get_action_name(i) == "Press":
-            button.do_action(i)
+    for i in range(Atspi.Action.get_n_actions(button)):
+        if Atspi.Action.get_action_name(button, i) == "Press":
+            Atspi.Action.do_action(button, i)
             return
     check(False, f"button {button.get_name()!r} offers no Press action")
 
 
 def text_of(node):
-    return node.get_text(0, node.get_character_count())
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
 
 
 def top_levels(app):
@@ -107,20 +114,25 @@ def top_levels(app):
 
 
 def listen_for_announcements():
-    """The names of the notifications that appear, as they appear."""
+    """(kind, text) of each announcement as it comes: "announcement" for Qt's
+    announcement event (Qt 6.8 and later), "notification" for a notification
+    object that appears (before)."""
     announced = []
 
-    def on_showing(event):
+    def on_event(event):
         try:
-            if event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
-                announced.append(event.source.get_name())
+            if event.type == "object:announcement":
+                announced.append(("announcement", str(event.any_data)))
+            elif event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+                announced.append(("notification", event.source.get_name()))
         except GLib.Error:
             pass  # a piece of a box that is gone again
 
     # Listening before the program starts: Qt sends only the events that
     # some client has asked the registry for.
-    listener = Atspi.EventListener.new(on_showing)
-    listener.register("object:state-changed:showing")
+    listener = Atspi.EventListener.new(on_event)
+    for kind in EVENTS:
+        listener.register(kind)
     return listener, announced
 
 
@@ -161,18 +173,30 @@ def check_program(pid, announced):
 
     # 12 + 3 = through AT-SPI alone: the written result is announced, once;
     # a step that writes nothing announces nothing.
-    entry.set_text_contents("12")
+    Atspi.EditableText.set_text_contents(entry, "12")
     wait_for(lambda: text_of(entry) == "12", 'the entry to read "12"')
     press(buttons["+"])
     pump(1.0)
     check(announced == [], f"an operator step announced {announced}")
-    entry.set_text_contents("3")
+    Atspi.EditableText.set_text_contents(entry, "3")
     wait_for(lambda: text_of(entry) == "3", 'the entry to read "3"')
     press(buttons["="])
     wait_for(lambda: text_of(entry) == "15", 'the entry to read "15"')
     wait_for(lambda: announced, "an announcement of the result")
     pump(0.5)
-    check(announced == ["15"], f"announced {announced}, want ['15']")
+    check(announced == [(ANNOUNCED_AS, "15")], f"announced {announced}, want {[(ANNOUNCED_AS, '15')]}")
+
+    # 15 / 0 =: the division's message is announced once too.
+    announced.clear()
+    press(buttons["/"])
+    Atspi.EditableText.set_text_contents(entry, "0")
+    wait_for(lambda: text_of(entry) == "0", 'the entry to read "0"')
+    press(buttons["="])
+    wait_for(lambda: text_of(entry) == DIVISION_MESSAGE, f"the entry to read {DIVISION_MESSAGE!r}")
+    wait_for(lambda: announced, "an announcement of the division's message")
+    pump(0.5)
+    check(announced == [(ANNOUNCED_AS, DIVISION_MESSAGE)],
+          f"announced {announced}, want {[(ANNOUNCED_AS, DIVISION_MESSAGE)]}")
 
 
 def lose_compositor(pid, compositor, with_box):
@@ -223,7 +247,8 @@ def main():
     finally:
         if process.poll() is None:
             process.kill()
-        listener.deregister("object:state-changed:showing")
+        for kind in EVENTS:
+            listener.deregister(kind)
 
 
 if __name__ == "__main__":

@@ -897,7 +897,7 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_EQ(Entry(), c.entry);
         EXPECT_EQ(Bits(A()), Bits(accumulator));
         EXPECT_EQ(Bits(Op()), Bits(pendingOp));
-        QTRY_VERIFY(form->isActiveWindow());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
         EXPECT_EQ(Focused(), pressed) << "the focus is back on the pressed button";
 
         // The user corrects the entry and the calculator goes on.
@@ -1006,7 +1006,7 @@ TEST_F(Window, KeyboardPressOfAFailingButtonKeepsItsFocus) {
     Key(Qt::Key_Return);
     Key(Qt::Key_Space);
     EXPECT_EQ(boxes.TakeBoxes().size(), 2U);
-    QTRY_VERIFY(form->isActiveWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
     EXPECT_EQ(Focused(), form->Button4);
 }
 
@@ -1187,7 +1187,7 @@ TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoe
             EXPECT_TRUE(HasMoreThanOneColour(shown[0].painted));
             EXPECT_EQ(shown[0].onScreen, shown[0].painted) << "the screen shows the box as it paints itself";
             EXPECT_EQ(form->Edit1->Utf8Text(), c.held) << "nothing lost";
-            QTRY_VERIFY(form->isActiveWindow());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
             QApplication::processEvents();
             EXPECT_EQ(EntryPicture(form->Edit1), entryBefore) << "the entry shows what it holds";
             if (c.held.size() < kHeadroom) calculate();
@@ -1208,7 +1208,7 @@ QString QtSelectionOwner() {
 class SelectionOwner {
 public:
     SelectionOwner(const std::string& bytes, QClipboard::Mode mode, const char* target) : mode_(mode) {
-        file_.open();
+        EXPECT_TRUE(file_.open()) << "no temporary file for the selection's bytes";
         file_.write(bytes.data(), static_cast<qint64>(bytes.size()));
         file_.flush();
         const QString named = QString::fromLatin1(target);
