@@ -986,7 +986,7 @@ TEST_F(Window, TheErrorIconIsTheThemesScalableOneAtTheScaledSize) {
         } else {
             EXPECT_NE(icon.pixel(middle - 1, middle), red) << "the style's icon, as without a theme";
         }
-        QTRY_VERIFY(form->isActiveWindow());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
     }
 }
 
@@ -1303,7 +1303,7 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
             << "read from the owner without Qt's clipboard";
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(!edit->PasteUnderWay(), 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->PasteUnderWay(); }, 10000)) << "the paste never ended";
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
         EXPECT_TRUE(edit->Utf8Text() == asQtReadsIt) << "the same text as Qt's clipboard gives";
         EXPECT_EQ(edit->length(), edit->text().size());
