@@ -150,11 +150,7 @@ bool AccumulateDigits(const char* p, const char* end, Extended& n) {
     return true;
 }
 
-constexpr std::uint64_t kExactPowersOfTen[20] = {
-    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
-    1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
-    100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
-    1000000000000000000ULL, 10000000000000000000ULL};
+constexpr const auto& kExactPowersOfTen = tables::kPowersOfTenBelowTwoTo64;
 
 // Eight bytes: are they all digits? Each high nibble 3, and adding 6 to each
 // low nibble carries nowhere.
