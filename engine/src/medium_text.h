@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "byte_order.h"
 #include "short_text.h"
 
 namespace dentaku::detail {
@@ -54,7 +55,7 @@ struct WideByteClasses {
 }
 #else
 [[gnu::always_inline]] inline WideByteClasses ClassifyMediumText(const char* p, int length, char separator) {
-    return ClassifyByteByByte<WideByteClasses, kMediumTextMax>(p, length, separator);
+    return ClassifyByteByByte<WideByteClasses, kMediumTextMax>([p](int i) { return p[i]; }, length, separator);
 }
 #endif
 
@@ -94,7 +95,7 @@ struct MediumFields {
     const bool followsSyntax = exponentEndsText & (fractionEnd > signLength);
     const bool exponentRead = (hasExponent == 0) | (trailingDigits <= kShortExponentDigits);
 
-    const int exponentValue = ThreeDigitsValue(LoadWordAround(p + length - 8) ^ kAsciiZeroBytes,
+    const int exponentValue = ThreeDigitsValue(LoadLittleEndian64(p + length - 8) ^ kAsciiZeroBytes,
                                                std::min(trailingDigits, kShortExponentDigits));
     const int negation = -static_cast<int>(beforeExponent == '-');
     const int exponent = ((exponentValue ^ negation) - negation) & -hasExponent;
