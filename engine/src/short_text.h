@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "byte_order.h"
 #include "extended_rounding.h"
 #include "powers_of_ten.h"
 #include "scaling.h"
@@ -103,29 +104,33 @@ public:
         const char* const few = TextOrZeros(text, plan.bytesFromText);
         const auto byte = [few](int i) { return std::uint64_t{static_cast<unsigned char>(few[i])} << (8 * i); };
         const std::uint64_t oneToThree = byte(0) | byte(plan.middle) | byte(plan.last);
-        words_[2] = word(0) | fourToSeven | oneToThree;
-        words_[3] = word(1);
-        words_[4] = word(2);
+        words_[0] = word(0) | fourToSeven | oneToThree;
+        words_[1] = word(1);
+        words_[2] = word(2);
+        // The words also as bytes in text order, for the looks at any place.
+        // Written once, each store read back only after the fields are found.
+        std::memset(bytes_, 0, kBefore);
+        for (int k = 0; k < 3; ++k) StoreLittleEndian64(bytes_ + kBefore + 8 * k, words_[k]);
+        std::memset(bytes_ + kBefore + 24, 0, sizeof bytes_ - kBefore - 24);
     }
 
     // The word of bytes 0..7, 8..15 or 16..23.
-    std::uint64_t TextWord(int k) const { return words_[2 + k]; }
+    std::uint64_t TextWord(int k) const { return words_[k]; }
 
-    // Byte i, for -16 <= i < 24: the text's, or 0 outside it.
-    char Byte(int i) const {
-        return static_cast<char>(words_[(i + 16) >> 3] >> (8 * ((i + 16) & 7)));
-    }
+    // The bytes in text order, readable from kBefore bytes before to 8 after
+    // the 24th.
+    const char* Bytes() const { return bytes_ + kBefore; }
 
-    // The eight bytes from `start` on, for -16 <= start <= 16, as one word.
-    std::uint64_t Word(int start) const {
-        const int index = (start + 16) >> 3;
-        const int shift = 8 * ((start + 16) & 7);
-        // The next word's low bytes above, shifted in two steps: none for shift 0.
-        return (words_[index] >> shift) | ((words_[index + 1] << 1) << (63 - shift));
-    }
+    // Byte i, for -16 <= i < 32: the text's, or 0 outside it.
+    char Byte(int i) const { return Bytes()[i]; }
+
+    // The eight bytes from `start` on, for -16 <= start <= 24, as one word.
+    std::uint64_t Word(int start) const { return LoadLittleEndian64(Bytes() + start); }
 
 private:
-    std::uint64_t words_[6] = {};
+    static constexpr int kBefore = 16;
+    std::uint64_t words_[3];
+    alignas(16) char bytes_[kBefore + 32];
 };
 
 // The value of eight digit values 0..9, one per byte, the first byte the
@@ -205,8 +210,7 @@ alignas(32) inline constexpr unsigned char kKeepTopBytes[32] = {
 // The values 0..9 of the `count` digits (at most 16) ending at byte `end`,
 // in the top bytes of a vector; the bytes before the digits become 0.
 [[gnu::always_inline]] inline __m128i RunDigitValues(const ShortTextWords& text, int end, int count) {
-    const __m128i bytes = _mm_set_epi64x(static_cast<long long>(text.Word(end - 8)),
-                                         static_cast<long long>(text.Word(end - 16)));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Bytes() + end - 16));
     const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepTopBytes + count));
     return _mm_and_si128(_mm_xor_si128(bytes, _mm_set1_epi8('0')), keep);
 }
