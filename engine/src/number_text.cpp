@@ -13,7 +13,6 @@
 #include "extended_rounding.h"
 #include "medium_text.h"
 #include "powers_of_ten.h"
-#include "processor_level.h"
 #include "reading.h"
 #include "scaling.h"
 #include "short_text.h"
@@ -519,9 +518,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     return ReadText<true>(text, decimalSeparator);
 }
 
-namespace baseline {
 ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
-} // namespace baseline
 
 // A short text the front end does not value: one it found failing, one with
 // blanks it may be read with, or one with more digits than it takes; those
@@ -529,33 +526,70 @@ ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
 // longer texts are.
 [[gnu::noinline]] ReadResult ReadShortTextFurther(std::string_view text, char decimalSeparator, bool fails) {
     if (fails) return kNotANumber;
-    if (text.size() > kDigitsAlwaysExact) return baseline::ReadMediumText(text, decimalSeparator);
+    if (text.size() > kDigitsAlwaysExact) return ReadMediumText(text, decimalSeparator);
     return ReadText<false>(text, decimalSeparator);
 }
 
-// The entry points: for every processor, and where the engine is built so,
-// for those of the x86-64-v3 level (ReadNumberText picks on the first read).
-namespace baseline {
-#define DENTAKU_READER_TARGET
-#include "reader_entry_points.inc"
-#undef DENTAKU_READER_TARGET
-} // namespace baseline
+// Texts of up to kShortTextMax bytes, read straight from the text where the
+// loads around it stay within its page, else from a padded copy. Not inlined,
+// so that the sanitizer's mark stays on this function alone.
+[[gnu::no_sanitize_address, gnu::noinline]] ReadResult ReadShortText(std::string_view text, char decimalSeparator) {
+    const char* base = text.data();
+    alignas(16) char padded[detail::kShortTextReachBefore + detail::kShortTextClassified];
+    if (!detail::ShortTextWindowInOnePage(base)) [[unlikely]] {
+        std::memset(padded, 0, sizeof padded);
+        if (!text.empty()) std::memcpy(padded + detail::kShortTextReachBefore, text.data(), text.size());
+        base = padded + detail::kShortTextReachBefore;
+    }
+    const detail::ShortFields fields = detail::FindShortFields(base, static_cast<int>(text.size()), decimalSeparator);
+    // Where the separator is a blank, a blank may be either.
+    const bool blanksKnown = (fields.blanks == 0) & (decimalSeparator != ' ');
+    if (!(fields.followsSyntax & fields.fits & blanksKnown)) [[unlikely]]
+        return ReadShortTextFurther(text, decimalSeparator,
+                                    (decimalSeparator != ' ') && detail::ShortTextFails(base, fields));
 
-#if DENTAKU_ISA_CLONES
-namespace newer_processors {
-#define DENTAKU_READER_TARGET gnu::target("arch=x86-64-v3"),
-#include "reader_entry_points.inc"
-#undef DENTAKU_READER_TARGET
-} // namespace newer_processors
-#endif
+    const detail::ShortValue value = detail::ValueShortText(base, fields);
+    const detail::ScaledShort scaled = detail::ScaleShortMantissa(value.mantissa, value.scale);
+    const bool zero = value.mantissa == 0;
+    if (!(zero | scaled.decided)) [[unlikely]]
+        return Finish(value.mantissa, value.scale, fields.negative);
+    // A zero mantissa reads as a zero of the text's sign, whatever the scale.
+    const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(scaled.value) & (std::uint64_t{zero} - 1);
+    return {ReadStatus::Ok, std::bit_cast<double>(magnitude | (std::uint64_t{fields.negative} << 63))};
+}
+
+// Texts of kDigitsAlwaysExact + 1 to kMediumTextMax bytes: a mantissa of more
+// than kDigitsAlwaysExact significant digits goes to its valuation from the
+// fields found here, in one pass; every other text to the general reader.
+// Read from a padded copy where the loads would leave the text's page.
+[[gnu::no_sanitize_address, gnu::noinline]] ReadResult ReadMediumText(std::string_view text, char decimalSeparator) {
+    const char* base = text.data();
+    alignas(16) char padded[detail::kMediumTextClassified];
+    if (!detail::MediumTextWindowInOnePage(base)) [[unlikely]] {
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, text.data(), text.size());
+        base = padded;
+    }
+    const int length = static_cast<int>(text.size());
+    const detail::MediumFields fields = detail::FindMediumFields(base, length, decimalSeparator);
+    const char* const integer = base + fields.signLength;
+    const char* const integerEnd = base + fields.integerEnd;
+    const char* const fraction = base + fields.fractionStart;
+    const char* const fractionEnd = base + fields.fractionEnd;
+    const bool manyDigits = (integerEnd - integer) + (fractionEnd - fraction) > kDigitsAlwaysExact;
+    if (!(fields.placed & manyDigits & (decimalSeparator != ' ')) ||
+        SignificantDigits(integer, integerEnd, fraction, fractionEnd) <= kDigitsAlwaysExact) [[unlikely]]
+        return ReadText<false>(text, decimalSeparator);
+    return ReadLongMantissa(integer, integerEnd, fraction, fractionEnd, base + length,
+                            fields.exponent - (fractionEnd - fraction), fields.negative);
+}
 
 } // namespace
 
 ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
-#if DENTAKU_ISA_CLONES
-    if (detail::RunsNewerProcessorCode()) return newer_processors::ReadByLength(text, decimalSeparator);
-#endif
-    return baseline::ReadByLength(text, decimalSeparator);
+    if (text.size() <= detail::kShortTextMax) return ReadShortText(text, decimalSeparator);
+    if (text.size() <= detail::kMediumTextMax) return ReadMediumText(text, decimalSeparator);
+    return ReadText<false>(text, decimalSeparator);
 }
 
 double StrToFloat(std::string_view text, char decimalSeparator) {
