@@ -149,12 +149,6 @@ bool AccumulateDigits(const char* p, const char* end, Extended& n) {
     return true;
 }
 
-constexpr std::uint64_t kExactPowersOfTen[20] = {
-    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
-    1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
-    100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
-    1000000000000000000ULL, 10000000000000000000ULL};
-
 // Eight bytes: are they all digits? Each high nibble 3, and adding 6 to each
 // low nibble carries nowhere.
 constexpr bool AreEightDigits(std::uint64_t bytes) {
@@ -186,7 +180,8 @@ void TakeExactDigits(const char*& p, const char* end, const char* textEnd, std::
                                                  : detail::LoadLittleEndian64(end - 8) >> (8 * (8 - rest));
     // The subtraction borrows only upwards, from the bytes after the digits
     // taken, which the shift drops.
-    n = n * kExactPowersOfTen[count] + EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
+    n = n * tables::kIntegerPowersOfTen[count] +
+        EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
     p += count;
     left -= count;
 }
@@ -507,7 +502,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     if (n == 0 || scale == 0) {
         value = static_cast<double>(n);
     } else if (scale > 0 && scale < 20) {
-        value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * kExactPowersOfTen[scale]);
+        value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * tables::kIntegerPowersOfTen[scale]);
     } else if (scale > 0 || scale < -27 || !detail::DivideByPowerOfTen(n, static_cast<int>(-scale), value)) {
         return Finish(n, scale, negative);
     }
@@ -604,8 +599,8 @@ double StrToFloat(std::string_view text, char decimalSeparator) {
 
 namespace {
 
-constexpr std::uint64_t kTenTo14 = 100000000000000ULL;
-constexpr std::uint64_t kTenTo15 = 1000000000000000ULL;
+constexpr std::uint64_t kTenTo14 = tables::kIntegerPowersOfTen[14];
+constexpr std::uint64_t kTenTo15 = tables::kIntegerPowersOfTen[15];
 constexpr Extended kTenTo18 = tables::kPowersOfTenOnes[18];
 
 // Outside the contract; written plainly rather than left undefined.

@@ -723,6 +723,30 @@ inline constexpr double kSmallestDoubleAtLeastPowerOfTen[634] = {
     std::numeric_limits<double>::infinity(),  // 1e309
 };
 
+// Every power of ten below 2^64: 10^k is entry k.
+inline constexpr unsigned long long kIntegerPowersOfTen[20] = {
+    1ULL,  // 1e0
+    10ULL,  // 1e1
+    100ULL,  // 1e2
+    1000ULL,  // 1e3
+    10000ULL,  // 1e4
+    100000ULL,  // 1e5
+    1000000ULL,  // 1e6
+    10000000ULL,  // 1e7
+    100000000ULL,  // 1e8
+    1000000000ULL,  // 1e9
+    10000000000ULL,  // 1e10
+    100000000000ULL,  // 1e11
+    1000000000000ULL,  // 1e12
+    10000000000000ULL,  // 1e13
+    100000000000000ULL,  // 1e14
+    1000000000000000ULL,  // 1e15
+    10000000000000000ULL,  // 1e16
+    100000000000000000ULL,  // 1e17
+    1000000000000000000ULL,  // 1e18
+    10000000000000000000ULL,  // 1e19
+};
+
 // 10^-k = multiplier * 2^-(63 + shift), rounded down, with the multiplier's
 // top bit set: shift is the bit length of 10^k.
 struct ReciprocalOfPowerOfTen {

@@ -12,6 +12,7 @@ Tables:
     fields (biased exponent, significand) so that both extended types read it;
   * for k = -324..308 the smallest double >= 10^k, which lets the writer test
     |d| < 10^k exactly with one comparison of doubles;
+  * 10^0..10^19, every power of ten below 2^64, as integers;
   * for k = 1..27 the reciprocal of 10^k as a 64-bit fraction, with which the
     reader divides a 64-bit mantissa by 10^k in integers;
   * the three scaling tables again as plain integers (significand, binary
@@ -137,6 +138,14 @@ def generate():
     lines += [
         "};",
         "",
+        "// Every power of ten below 2^64: 10^k is entry k.",
+        f"inline constexpr unsigned long long kIntegerPowersOfTen[{LAST_INTEGER_POWER + 1}] = {{",
+    ]
+    lines += [f"    {10 ** k}ULL,  // 1e{k}" for k in range(LAST_INTEGER_POWER + 1)]
+    assert 10 ** LAST_INTEGER_POWER < 1 << 64 < 10 ** (LAST_INTEGER_POWER + 1)
+    lines += [
+        "};",
+        "",
         "// 10^-k = multiplier * 2^-(63 + shift), rounded down, with the multiplier's",
         "// top bit set: shift is the bit length of 10^k.",
         "struct ReciprocalOfPowerOfTen {",
@@ -195,6 +204,7 @@ def generate():
 
 FIRST_DECIMAL_EXPONENT = -324
 LAST_DECIMAL_EXPONENT = 309
+LAST_INTEGER_POWER = 19
 LAST_RECIPROCAL = 27  # the last exact power in kPowersOfTenOnes
 # 10^-351 times a mantissa below 10^21 lies below the doubles, 10^309 times
 # one at least 1 above them.
