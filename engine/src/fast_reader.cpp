@@ -26,6 +26,7 @@ namespace {
 
 using detail::EightDigitValuesToInteger;
 using detail::Extended;
+using detail::RoundedTo64Bits;
 using detail::reader::AnyLane;
 using detail::reader::DigitValue;
 using detail::reader::FinishInExtended;
@@ -160,17 +161,6 @@ template <bool kLongRuns>
     integer = SkipRepeated(integer, integerEnd, '0');
     if (integer != integerEnd) return (integerEnd - integer) + (fractionEnd - fraction);
     return fractionEnd - SkipRepeated(fraction, fractionEnd, '0');
-}
-
-// An integer v < 2^127 rounded to 64 significant bits, nearest with ties to
-// even, as an integer: the extended format's rounding of an integer.
-constexpr detail::Uint128 RoundedTo64Bits(detail::Uint128 v) {
-    const auto high = static_cast<std::uint64_t>(v >> 64);
-    if (high == 0) return v;
-    const int shift = 64 - std::countl_zero(high);  // 1..63 bits fall below the 64 kept
-    const detail::Uint128 kept = v >> shift;
-    return (kept + detail::RoundsUp(static_cast<std::uint64_t>(kept), static_cast<std::uint64_t>(v) << (64 - shift)))
-           << shift;
 }
 
 // The digits after the first kDigitsAlwaysExact significant ones that can
