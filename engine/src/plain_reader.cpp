@@ -10,7 +10,10 @@ namespace {
 
 using detail::Extended;
 using detail::reader::DigitValue;
+using detail::reader::FinishInExtended;
 using detail::reader::IsDigit;
+using detail::reader::kNotANumber;
+using detail::reader::ParseExponentToEnd;
 
 const char* SkipDigits(const char* p, const char* end) {
     while (p != end && IsDigit(*p)) ++p;
@@ -46,12 +49,12 @@ bool AccumulateDigits(const char* p, const char* end, Extended& n) {
     }
     const char* const fractionEnd = p;
     int exponent;
-    if (p == integerDigits || !detail::reader::ParseExponentToEnd(p, end, exponent)) return detail::reader::kNotANumber;
+    if (p == integerDigits || !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
 
     Extended n;
     if (!AccumulateDigits(integerDigits, integerEnd, n) || !AccumulateDigits(fractionDigits, fractionEnd, n))
-        return detail::reader::kNotANumber;
-    return detail::reader::FinishInExtended(n, exponent - (fractionEnd - fractionDigits), negative);
+        return kNotANumber;
+    return FinishInExtended(n, exponent - (fractionEnd - fractionDigits), negative);
 }
 
 } // namespace dentaku
