@@ -109,7 +109,7 @@ void TakeExactDigits(const char*& p, const char* end, const char* textEnd, std::
                                                  : detail::LoadLittleEndian64(end - 8) >> (8 * (8 - rest));
     // The subtraction borrows only upwards, from the bytes after the digits
     // taken, which the shift drops.
-    n = n * tables::kIntegerPowersOfTen[count] +
+    n = n * tables::kPowersOfTenBelowTwoTo64[count] +
         EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
     p += count;
     left -= count;
@@ -393,7 +393,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     if (n == 0 || scale == 0) {
         value = static_cast<double>(n);
     } else if (scale > 0 && scale < 20) {
-        value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * tables::kIntegerPowersOfTen[scale]);
+        value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * tables::kPowersOfTenBelowTwoTo64[scale]);
     } else if (scale > 0 || scale < -27 || !detail::DivideByPowerOfTen(n, static_cast<int>(-scale), value)) {
         return Finish(n, scale, negative);
     }
@@ -416,17 +416,10 @@ ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
     return ReadText<false>(text, decimalSeparator);
 }
 
-// Texts of up to kShortTextMax bytes, read straight from the text where the
-// loads around it stay within its page, else from a padded copy. Not inlined,
-// so that the sanitizer's mark stays on this function alone.
-[[gnu::no_sanitize_address, gnu::noinline]] ReadResult ReadShortText(std::string_view text, char decimalSeparator) {
-    const char* base = text.data();
-    alignas(16) char padded[detail::kShortTextReachBefore + detail::kShortTextClassified];
-    if (!detail::ShortTextWindowInOnePage(base)) [[unlikely]] {
-        std::memset(padded, 0, sizeof padded);
-        if (!text.empty()) std::memcpy(padded + detail::kShortTextReachBefore, text.data(), text.size());
-        base = padded + detail::kShortTextReachBefore;
-    }
+// Texts of up to kShortTextMax bytes, read from a padded copy of their own.
+[[gnu::noinline]] ReadResult ReadShortText(std::string_view text, char decimalSeparator) {
+    const detail::ShortTextCopy copy(text);
+    const char* const base = copy.Text();
     const detail::ShortFields fields = detail::FindShortFields(base, static_cast<int>(text.size()), decimalSeparator);
     // Where the separator is a blank, a blank may be either.
     const bool blanksKnown = (fields.blanks == 0) & (decimalSeparator != ' ');
@@ -444,18 +437,14 @@ ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
     return {ReadStatus::Ok, std::bit_cast<double>(magnitude | (std::uint64_t{fields.negative} << 63))};
 }
 
+static_assert(detail::kShortTextMax + 1 >= detail::kMediumTextMin && kDigitsAlwaysExact + 1 >= detail::kMediumTextMin,
+              "every text handed to ReadMediumText is long enough for its loads");
+
 // Texts of kDigitsAlwaysExact + 1 to kMediumTextMax bytes: a mantissa of more
 // than kDigitsAlwaysExact significant digits goes to its valuation from the
 // fields found here, in one pass; every other text to the general reader.
-// Read from a padded copy where the loads would leave the text's page.
-[[gnu::no_sanitize_address, gnu::noinline]] ReadResult ReadMediumText(std::string_view text, char decimalSeparator) {
-    const char* base = text.data();
-    alignas(16) char padded[detail::kMediumTextClassified];
-    if (!detail::MediumTextWindowInOnePage(base)) [[unlikely]] {
-        std::memset(padded, 0, sizeof padded);
-        std::memcpy(padded, text.data(), text.size());
-        base = padded;
-    }
+[[gnu::noinline]] ReadResult ReadMediumText(std::string_view text, char decimalSeparator) {
+    const char* const base = text.data();
     const int length = static_cast<int>(text.size());
     const detail::MediumFields fields = detail::FindMediumFields(base, length, decimalSeparator);
     const char* const integer = base + fields.signLength;

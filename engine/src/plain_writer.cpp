@@ -18,8 +18,8 @@ using detail::Extended;
 using detail::ScaleByPowerOfTen;
 
 constexpr Extended kTen = Extended::FromInteger(10);
-constexpr std::uint64_t kTenTo14 = tables::kIntegerPowersOfTen[14];
-constexpr std::uint64_t kTenTo15 = tables::kIntegerPowersOfTen[15];
+constexpr std::uint64_t kTenTo14 = tables::kPowersOfTenBelowTwoTo64[14];
+constexpr std::uint64_t kTenTo15 = tables::kPowersOfTenBelowTwoTo64[15];
 constexpr Extended kTenTo18 = tables::kPowersOfTenOnes[18];
 
 // The decimal exponent K of |d| and its significant digits, 0.D × 10^K.

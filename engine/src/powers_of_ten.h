@@ -83,6 +83,30 @@ constexpr Extended kPowersOfTenFiveTwelves[10] = {
     Extended::FromBits(0x7BCA, 0xAE3511626ED559F0),  // 1e4608
 };
 
+// 10^0..10^19, every power of ten below 2^64, as integers.
+inline constexpr unsigned long long kPowersOfTenBelowTwoTo64[20] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL,
+};
+
 inline constexpr int kSmallestDoubleAtLeastPowerOfTenFirst = -324;
 // Entry i is the smallest double >= 10^(i + kSmallestDoubleAtLeastPowerOfTenFirst),
 // so for a double d: d < 10^k exactly when d < that entry.
@@ -721,30 +745,6 @@ inline constexpr double kSmallestDoubleAtLeastPowerOfTen[634] = {
     0x1.c7b1f3cac7434p+1019,  // 1e307
     0x1.1ccf385ebc8a0p+1023,  // 1e308
     std::numeric_limits<double>::infinity(),  // 1e309
-};
-
-// Every power of ten below 2^64: 10^k is entry k.
-inline constexpr unsigned long long kIntegerPowersOfTen[20] = {
-    1ULL,  // 1e0
-    10ULL,  // 1e1
-    100ULL,  // 1e2
-    1000ULL,  // 1e3
-    10000ULL,  // 1e4
-    100000ULL,  // 1e5
-    1000000ULL,  // 1e6
-    10000000ULL,  // 1e7
-    100000000ULL,  // 1e8
-    1000000000ULL,  // 1e9
-    10000000000ULL,  // 1e10
-    100000000000ULL,  // 1e11
-    1000000000000ULL,  // 1e12
-    10000000000000ULL,  // 1e13
-    100000000000000ULL,  // 1e14
-    1000000000000000ULL,  // 1e15
-    10000000000000000ULL,  // 1e16
-    100000000000000000ULL,  // 1e17
-    1000000000000000000ULL,  // 1e18
-    10000000000000000000ULL,  // 1e19
 };
 
 // 10^-k = multiplier * 2^-(63 + shift), rounded down, with the multiplier's

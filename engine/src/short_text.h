@@ -1,10 +1,11 @@
 // The reader's front end for texts of up to 24 bytes, nearly all of those
-// typed or written: the whole text classified with two 16-byte loads, the
-// fields found by counting zeros in the byte masks, both runs of digits
-// valued side by side and the scale applied by one 128-bit product. The
-// value is computed without branches; two branches hand on what it does not
-// read: texts outside its syntax or range (from the fields), and scales or
-// roundings the one product cannot settle (to the extended scaling).
+// typed or written: the text copied into a padded buffer of its own, the
+// whole copy classified with two 16-byte loads, the fields found by counting
+// zeros in the byte masks, both runs of digits valued side by side and the
+// scale applied by one 128-bit product. The value is computed without
+// branches; two branches hand on what it does not read: texts outside its
+// syntax or range (from the fields), and scales or roundings the one product
+// cannot settle (to the extended scaling).
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,27 +29,57 @@ namespace dentaku::detail {
 // Longer than every typed or written text and every double in 17 digits;
 // the 32 bytes classified leave room for the exponent of the longest.
 inline constexpr std::size_t kShortTextMax = 24;
-inline constexpr std::uintptr_t kShortTextClassified = 32;
+inline constexpr std::size_t kShortTextClassified = 32;
 
-// On the functions that load beyond the text: the loads are deliberate and
-// what they find there is masked, so the address sanitizer is kept out, and
-// they are inlined into their caller, which must carry the same mark.
-#define DENTAKU_READS_AROUND_TEXT gnu::always_inline, gnu::no_sanitize_address
+// The front end's loads reach this far before the text (a run's digits are
+// loaded as the 16 bytes that end where the run ends) and
+// kShortTextClassified bytes from its start.
+inline constexpr std::size_t kShortTextReachBefore = 16;
 
-// The loads reach this far before the text (the digit words end at a
-// field's end) and kShortTextClassified bytes from its start. Both lie
-// within the text's page where ShortTextWindowInOnePage says so; 4096 bytes
-// is the smallest page of every target, and larger pages are multiples of it.
-inline constexpr std::uintptr_t kShortTextReachBefore = 32;
-inline constexpr std::uintptr_t kSmallestPage = 4096;
-
-inline bool ShortTextWindowInOnePage(const char* text) {
-    const std::uintptr_t windowStart = reinterpret_cast<std::uintptr_t>(text) - kShortTextReachBefore;
-    return (windowStart & (kSmallestPage - 1)) <= kSmallestPage - kShortTextReachBefore - kShortTextClassified;
+// Up to 32 bytes copied by two loads and two stores of one width, from both
+// ends, which overlap unless the count is twice the width: the usual way
+// to copy a few bytes without a loop or a call.
+template <std::size_t kWidth>
+[[gnu::always_inline]] inline void CopyFromBothEnds(char* to, const char* from, std::size_t count) {
+    __builtin_memcpy(to, from, kWidth);
+    __builtin_memcpy(to + count - kWidth, from + count - kWidth, kWidth);
 }
 
+[[gnu::always_inline]] inline void CopyFewBytes(char* to, const char* from, std::size_t count) {
+    if (count >= 16) {
+        CopyFromBothEnds<16>(to, from, count);
+    } else if (count >= 8) {
+        CopyFromBothEnds<8>(to, from, count);
+    } else if (count >= 4) {
+        CopyFromBothEnds<4>(to, from, count);
+    } else if (count != 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
+// A text of up to kShortTextMax bytes in a buffer of the reader's own,
+// zeros before and after it, so that the front end's loads around the text
+// read the copy alone: what they find outside the text is masked.
+class ShortTextCopy {
+public:
+    [[gnu::always_inline]] explicit ShortTextCopy(std::string_view text) {
+        std::memset(bytes_, 0, sizeof bytes_);
+        CopyFewBytes(bytes_ + kShortTextReachBefore, text.data(), text.size());
+    }
+    ShortTextCopy(const ShortTextCopy&) = delete;
+    ShortTextCopy& operator=(const ShortTextCopy&) = delete;
+
+    const char* Text() const { return bytes_ + kShortTextReachBefore; }
+
+private:
+    alignas(16) char bytes_[kShortTextReachBefore + kShortTextClassified];
+};
+
 // The value of eight digit values 0..9, one per byte, the first byte the
-// most significant.
+// most significant: SWAR (SIMD within a register), pairs, then fours, then
+// the two halves joined by one multiplication each.
 constexpr std::uint64_t EightDigitValuesToInteger(std::uint64_t bytes) {
     bytes = bytes * 10 + (bytes >> 8);  // pairs
     return (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
@@ -58,14 +91,14 @@ struct ByteClasses {
     std::uint32_t digits, separators, exponentMarks, blanks;
 };
 
-// The classes of kBytes bytes one by one, for targets without SSE2: the
-// masks are built by position, so the byte order does not matter.
+// The classes of the `length` bytes at p one by one, for targets without
+// SSE2: the masks are built by position, so the byte order does not matter.
 template <class Classes, int kBytes>
-[[DENTAKU_READS_AROUND_TEXT]] inline Classes ClassifyByteByByte(const char* p, char separator) {
+[[gnu::always_inline]] inline Classes ClassifyByteByByte(const char* p, int length, char separator) {
     using Mask = decltype(Classes::digits);
     static_assert(kBytes <= 8 * static_cast<int>(sizeof(Mask)));
     Classes classes{};
-    for (int i = 0; i < kBytes; ++i) {
+    for (int i = 0; i < std::min(length, kBytes); ++i) {
         const char c = p[i];
         const Mask bit = Mask{1} << i;
         if (c >= '0' && c <= '9') classes.digits |= bit;
@@ -82,7 +115,8 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
            (static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
 }
 
-[[DENTAKU_READS_AROUND_TEXT]] inline ByteClasses ClassifyThirtyTwoBytes(const char* p, char separator) {
+// The 32 bytes at p, which must be readable.
+[[gnu::always_inline]] inline ByteClasses ClassifyThirtyTwoBytes(const char* p, char separator) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     const auto digits = [](__m128i x) {  // x - '0' at most 9, unsigned
@@ -90,7 +124,7 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
         return _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
     };
     const __m128i separators = _mm_set1_epi8(separator);
-    // 'E' | 0x20 is 'e', and no other byte becomes 'e'.
+    // 'E' | 0x20 is 'e', and no other byte becomes 'e' (ASCII's case bit).
     const auto exponentMarks = [](__m128i x) {
         return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
     };
@@ -101,14 +135,14 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
             ThirtyTwoBitMask(_mm_cmpeq_epi8(low, blanks), _mm_cmpeq_epi8(high, blanks))};
 }
 #else
-[[DENTAKU_READS_AROUND_TEXT]] inline ByteClasses ClassifyThirtyTwoBytes(const char* p, char separator) {
-    return ClassifyByteByByte<ByteClasses, 32>(p, separator);
+[[gnu::always_inline]] inline ByteClasses ClassifyThirtyTwoBytes(const char* p, char separator) {
+    return ClassifyByteByByte<ByteClasses, 32>(p, 32, separator);
 }
 #endif
 
 // Eight bytes as a word, the first the least significant, as
 // LoadLittleEndian64 but always inlined.
-[[DENTAKU_READS_AROUND_TEXT]] inline std::uint64_t LoadWordAround(const char* p) {
+[[gnu::always_inline]] inline std::uint64_t LoadWordAround(const char* p) {
     std::uint64_t word;
     __builtin_memcpy(&word, p, 8);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
@@ -125,8 +159,9 @@ alignas(32) inline constexpr unsigned char kKeepTopBytes[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The values 0..9 of the `count` digits (at most 16) ending at p + end, in
-// the top bytes of a vector; the bytes before the digits become 0.
-[[DENTAKU_READS_AROUND_TEXT]] inline __m128i RunDigitValues(const char* p, int end, int count) {
+// the top bytes of a vector; the bytes before the digits become 0. The 16
+// bytes before p + end must be readable.
+[[gnu::always_inline]] inline __m128i RunDigitValues(const char* p, int end, int count) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end - 16));
     const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepTopBytes + count));
     return _mm_and_si128(_mm_xor_si128(bytes, _mm_set1_epi8('0')), keep);
@@ -145,9 +180,10 @@ inline std::uint64_t JoinHalves(std::uint64_t halves) {
 }
 
 // The values of two runs of up to sixteen digits, ending at p + firstEnd and
-// p + secondEnd, side by side: pairs, fours and eights by multiply-adds.
-[[DENTAKU_READS_AROUND_TEXT]] inline void TwoRunValues(const char* p, int firstEnd, int firstCount, int secondEnd,
-                                                       int secondCount, std::uint64_t& first, std::uint64_t& second) {
+// p + secondEnd, side by side: pairs, fours and eights by multiply-adds, as
+// SIMD number parsers value digits.
+[[gnu::always_inline]] inline void TwoRunValues(const char* p, int firstEnd, int firstCount, int secondEnd,
+                                                int secondCount, std::uint64_t& first, std::uint64_t& second) {
     const __m128i hundredAndOne = _mm_set1_epi32(100 | (1 << 16));
     const __m128i fours = _mm_packs_epi32(
         _mm_madd_epi16(DigitPairs(RunDigitValues(p, firstEnd, firstCount)), hundredAndOne),
@@ -167,15 +203,15 @@ inline constexpr auto kTopBytes = [] {
 
 // The value of the `count` digits (at most 16) ending at p + end, from the
 // two words before it; the bytes before the digits count for nothing.
-[[DENTAKU_READS_AROUND_TEXT]] inline std::uint64_t RunValue(const char* p, int end, int count) {
+[[gnu::always_inline]] inline std::uint64_t RunValue(const char* p, int end, int count) {
     const auto index = [](int k) { return static_cast<std::size_t>(k + 8); };
     const std::uint64_t last = (LoadWordAround(p + end - 8) ^ kAsciiZeroBytes) & kTopBytes[index(count)];
     const std::uint64_t first = (LoadWordAround(p + end - 16) ^ kAsciiZeroBytes) & kTopBytes[index(count - 8)];
     return EightDigitValuesToInteger(first) * 100000000 + EightDigitValuesToInteger(last);
 }
 
-[[DENTAKU_READS_AROUND_TEXT]] inline void TwoRunValues(const char* p, int firstEnd, int firstCount, int secondEnd,
-                                                       int secondCount, std::uint64_t& first, std::uint64_t& second) {
+[[gnu::always_inline]] inline void TwoRunValues(const char* p, int firstEnd, int firstCount, int secondEnd,
+                                                int secondCount, std::uint64_t& first, std::uint64_t& second) {
     first = RunValue(p, firstEnd, firstCount);
     second = RunValue(p, secondEnd, secondCount);
 }
@@ -193,12 +229,6 @@ inline int ThreeDigitsValue(std::uint64_t values, int count) {
 // The first position at or after `from` whose bit is set; the mask has a bit
 // set at or after it.
 inline int NextSetBit(std::uint64_t mask, int from) { return std::countr_zero(mask >> from) + from; }
-
-inline constexpr std::uint64_t kExactPowersOfTenUpTo19[20] = {
-    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
-    1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
-    100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
-    1000000000000000000ULL, 10000000000000000000ULL};
 
 // Below 10^19 < 2^64 the accumulation is exact, as the plain one.
 inline constexpr int kShortMantissaDigits = 19;
@@ -223,7 +253,8 @@ struct ShortFields {
 
 // Whether a text fails for its blanks alone, where the separator is no
 // blank: one with nothing but blanks (or nothing), or with a blank that has
-// another byte before it and after it; blanks may only lead and trail.
+// another byte before it and after it; blanks may only lead and trail. The
+// lowest set bit isolated as x & -x, the highest through its leading zeros.
 inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     const std::uint64_t others = ~blanks & inside;
     const std::uint64_t fromFirstOther = ~((others & (0 - others)) - 1);
@@ -233,8 +264,8 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
 
 // The fields of the `length` bytes at p. The bytes from p up to p +
 // kShortTextClassified and the kShortTextReachBefore before p must be
-// readable; those outside the text count for nothing.
-[[DENTAKU_READS_AROUND_TEXT]] inline ShortFields FindShortFields(const char* p, int length, char separator) {
+// readable (a ShortTextCopy's); those outside the text count for nothing.
+[[gnu::always_inline]] inline ShortFields FindShortFields(const char* p, int length, char separator) {
     const ByteClasses classes = ClassifyThirtyTwoBytes(p, separator);
     const std::uint64_t outside = ~std::uint64_t{0} << length;
     const std::uint64_t inside = ~outside;
@@ -278,7 +309,7 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
 // below 500: the first not 0 and from 5 up, three of them reach it. (The
 // syntax holds only without blanks, so the trailing digits are the
 // exponent's.)
-[[DENTAKU_READS_AROUND_TEXT]] inline bool ShortTextFails(const char* p, const ShortFields& fields) {
+[[gnu::always_inline]] inline bool ShortTextFails(const char* p, const ShortFields& fields) {
     const std::uint64_t inside = ~(~std::uint64_t{0} << fields.length);
     const bool exponentFails = fields.followsSyntax & (fields.hasExponent != 0) &
                                (fields.trailingDigits > kShortExponentDigits) &
@@ -291,8 +322,9 @@ struct ShortValue {
     int scale;               // the exponent less the number of fraction digits
 };
 
-// The mantissa and scale of a text the front end reads (fits set).
-[[DENTAKU_READS_AROUND_TEXT]] inline ShortValue ValueShortText(const char* p, const ShortFields& fields) {
+// The mantissa and scale of a text the front end reads (fits set), from the
+// same readable bytes as FindShortFields.
+[[gnu::always_inline]] inline ShortValue ValueShortText(const char* p, const ShortFields& fields) {
     const int fractionDigits = fields.fractionEnd - fields.fractionStart;
     std::uint64_t integerPart, fractionPart;
     TwoRunValues(p, fields.integerEnd, fields.integerEnd - fields.signLength, fields.fractionEnd, fractionDigits,
@@ -302,7 +334,7 @@ struct ShortValue {
     // Negated and kept by masks, not by branches.
     const int negation = -static_cast<int>(fields.exponentNegative);
     const int exponent = ((exponentValue ^ negation) - negation) & -fields.hasExponent;
-    return {integerPart * kExactPowersOfTenUpTo19[fractionDigits] + fractionPart, exponent - fractionDigits};
+    return {integerPart * tables::kPowersOfTenBelowTwoTo64[fractionDigits] + fractionPart, exponent - fractionDigits};
 }
 
 // n × 10^scale for 1 <= n < 2^64, rounded to a double as the extended steps

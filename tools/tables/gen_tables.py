@@ -127,6 +127,13 @@ def generate():
     lines += [
         "};",
         "",
+        "// 10^0..10^19, every power of ten below 2^64, as integers.",
+        f"inline constexpr unsigned long long kPowersOfTenBelowTwoTo64[{LAST_INTEGER_POWER + 1}] = {{",
+    ]
+    lines += [f"    {10 ** n}ULL," for n in range(LAST_INTEGER_POWER + 1)]
+    lines += [
+        "};",
+        "",
         f"inline constexpr int kSmallestDoubleAtLeastPowerOfTenFirst = {FIRST_DECIMAL_EXPONENT};",
         "// Entry i is the smallest double >= 10^(i + kSmallestDoubleAtLeastPowerOfTenFirst),",
         "// so for a double d: d < 10^k exactly when d < that entry.",
@@ -135,14 +142,6 @@ def generate():
     for k in range(FIRST_DECIMAL_EXPONENT, LAST_DECIMAL_EXPONENT + 1):
         exact = Fraction(10) ** k
         lines.append(f"    {double_literal(smallest_double_at_least(exact))},  // 1e{k}")
-    lines += [
-        "};",
-        "",
-        "// Every power of ten below 2^64: 10^k is entry k.",
-        f"inline constexpr unsigned long long kIntegerPowersOfTen[{LAST_INTEGER_POWER + 1}] = {{",
-    ]
-    lines += [f"    {10 ** k}ULL,  // 1e{k}" for k in range(LAST_INTEGER_POWER + 1)]
-    assert 10 ** LAST_INTEGER_POWER < 1 << 64 < 10 ** (LAST_INTEGER_POWER + 1)
     lines += [
         "};",
         "",
@@ -204,7 +203,7 @@ def generate():
 
 FIRST_DECIMAL_EXPONENT = -324
 LAST_DECIMAL_EXPONENT = 309
-LAST_INTEGER_POWER = 19
+LAST_INTEGER_POWER = 19  # 10^19 < 2^64 < 10^20
 LAST_RECIPROCAL = 27  # the last exact power in kPowersOfTenOnes
 # 10^-351 times a mantissa below 10^21 lies below the doubles, 10^309 times
 # one at least 1 above them.
