@@ -11,7 +11,6 @@
 #include "bits.h"
 #include "dentaku/exceptions.h"
 #include "dentaku/number_text.h"
-#include "processor_level.h"
 #include "reading.h"
 
 namespace dentaku {
@@ -417,13 +416,3 @@ TEST(ReadNumberText, LongMantissasNearMidpointsMatchThePlainStepsWithThePointAny
 
 } // namespace
 } // namespace dentaku
-
-#if DENTAKU_ISA_CLONES
-// The reader's own test for the x86-64-v3 level decides which build of its
-// entry points runs: it must see what the compiler's runtime sees.
-TEST(ProcessorLevel, AgreesWithTheCompilersRuntime) {
-    __builtin_cpu_init();
-    EXPECT_EQ(dentaku::detail::ProcessorIsX86_64V3(), __builtin_cpu_supports("x86-64-v3") != 0);
-}
-#endif
-

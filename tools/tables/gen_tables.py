@@ -12,6 +12,7 @@ Tables:
     fields (biased exponent, significand) so that both extended types read it;
   * for k = -324..308 the smallest double >= 10^k, which lets the writer test
     |d| < 10^k exactly with one comparison of doubles;
+  * 10^0..10^19, every power of ten below 2^64, as integers;
   * for k = 1..27 the reciprocal of 10^k as a 64-bit fraction, with which the
     reader divides a 64-bit mantissa by 10^k in integers;
   * the three scaling tables again as plain integers (significand, binary
