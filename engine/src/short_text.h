@@ -30,9 +30,6 @@ namespace dentaku::detail {
 // Longer than every typed or written text and every double in 17 digits.
 inline constexpr std::size_t kShortTextMax = 24;
 
-// x >> bits for bits 0..64, 0 at 64: two shifts, as one of 64 is undefined.
-constexpr std::uint64_t ShiftDown(std::uint64_t x, int bits) { return (x >> (bits / 2)) >> (bits - bits / 2); }
-
 inline std::uint32_t LoadLittleEndian32(const char* p) {
     std::uint32_t word;
     std::memcpy(&word, p, 4);
@@ -51,10 +48,12 @@ inline std::uint32_t LoadLittleEndian32(const char* p) {
 // every other text.
 struct ShortTextLoads {
     std::uintptr_t eightFromText, fourFromText, bytesFromText;  // all ones where that width reads the text, else 0
+    std::uint64_t wordKeep[3];   // all ones, or 0 for a word past the text
     std::uint8_t wordAt[3];      // where word k's eight bytes start
-    std::uint8_t wordShift[3];   // the bits loaded before byte 8k, shifted out; 64 for a word past the text
-    std::uint8_t fourAt, fourShift;  // the second four-byte word's start, and how far up it goes
-    std::uint8_t middle, last;       // the bytes taken after the first
+    std::uint8_t wordShift[3];   // the bits loaded before byte 8k, shifted out
+    std::uint8_t fourAt, fourShift;      // the second four-byte word's start, and how far up it goes
+    std::uint8_t middle, middleShift;    // the middle byte, and how far up it goes
+    std::uint8_t last, lastShift;        // the last byte, likewise
 };
 
 inline constexpr auto kShortTextLoads = [] {
@@ -68,15 +67,19 @@ inline constexpr auto kShortTextLoads = [] {
         const int length8 = std::max(length, 8);
         for (int k = 0; k < 3; ++k) {
             const int at = std::min(8 * k, length8 - 8);
+            const bool pastText = 8 * k - at >= 8;
             plan.wordAt[k] = static_cast<std::uint8_t>(at);
-            plan.wordShift[k] = static_cast<std::uint8_t>(8 * std::min(8 * k - at, 8));
+            plan.wordShift[k] = static_cast<std::uint8_t>(pastText ? 0 : 8 * (8 * k - at));
+            plan.wordKeep[k] = pastText ? 0 : ~std::uint64_t{0};
         }
         const int length4 = std::clamp(length, 4, 7);
         plan.fourAt = static_cast<std::uint8_t>(length4 - 4);
         plan.fourShift = static_cast<std::uint8_t>(8 * (length4 - 4));
         const int length1 = std::clamp(length, 1, 3);
         plan.middle = static_cast<std::uint8_t>(length1 / 2);
+        plan.middleShift = static_cast<std::uint8_t>(8 * (length1 / 2));
         plan.last = static_cast<std::uint8_t>(length1 - 1);
+        plan.lastShift = static_cast<std::uint8_t>(8 * (length1 - 1));
     }
     return plans;
 }();
@@ -97,13 +100,15 @@ public:
     [[gnu::always_inline]] explicit ShortTextWords(std::string_view text) {
         const ShortTextLoads& plan = kShortTextLoads[text.size()];
         const char* const eight = TextOrZeros(text, plan.eightFromText);
-        const auto word = [&](int k) { return ShiftDown(LoadLittleEndian64(eight + plan.wordAt[k]), plan.wordShift[k]); };
+        const auto word = [&](int k) {
+            return (LoadLittleEndian64(eight + plan.wordAt[k]) >> plan.wordShift[k]) & plan.wordKeep[k];
+        };
         const char* const four = TextOrZeros(text, plan.fourFromText);
         const std::uint64_t fourToSeven =
             LoadLittleEndian32(four) | std::uint64_t{LoadLittleEndian32(four + plan.fourAt)} << plan.fourShift;
         const char* const few = TextOrZeros(text, plan.bytesFromText);
-        const auto byte = [few](int i) { return std::uint64_t{static_cast<unsigned char>(few[i])} << (8 * i); };
-        const std::uint64_t oneToThree = byte(0) | byte(plan.middle) | byte(plan.last);
+        const auto byte = [few](int i) { return std::uint64_t{static_cast<unsigned char>(few[i])}; };
+        const std::uint64_t oneToThree = byte(0) | byte(plan.middle) << plan.middleShift | byte(plan.last) << plan.lastShift;
         words_[0] = word(0) | fourToSeven | oneToThree;
         words_[1] = word(1);
         words_[2] = word(2);
