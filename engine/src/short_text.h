@@ -1,11 +1,11 @@
 // The reader's front end for texts of up to 24 bytes, nearly all of those
-// typed or written: the text copied into a padded buffer of its own, the
-// whole copy classified with two 16-byte loads, the fields found by counting
-// zeros in the byte masks, both runs of digits valued side by side and the
-// scale applied by one 128-bit product. The value is computed without
-// branches; two branches hand on what it does not read: texts outside its
-// syntax or range (from the fields), and scales or roundings the one product
-// cannot settle (to the extended scaling).
+// typed or written: the text gathered into words of its own by loads within
+// it, the words classified as two 16-byte vectors, the fields found by
+// counting zeros in the byte masks, both runs of digits valued side by side
+// and the scale applied by one 128-bit product. The value is computed
+// without branches; two branches hand on what it does not read: texts
+// outside its syntax or range (from the fields), and scales or roundings the
+// one product cannot settle (to the extended scaling).
 #pragma once
 
 #include <algorithm>
@@ -29,13 +29,6 @@ namespace dentaku::detail {
 
 // Longer than every typed or written text and every double in 17 digits.
 inline constexpr std::size_t kShortTextMax = 24;
-
-inline std::uint32_t LoadLittleEndian32(const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, 4);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-    return word;
-}
 
 // How ShortTextWords loads a text of each length, 0..kShortTextMax, from
 // within it: one of eight bytes and more as three words loaded from where
