@@ -7,8 +7,11 @@
 // Compare the ratios of one run:
 //     bench/ratios    (each kind's ratio and the mixed ones, with spread)
 //
-// Reading sets: typed, written, double17, long, failing, and mixed (all five
-// shuffled together). Writing sets: integers, quotients, doubles, and mixed.
+// Reading sets: typed, written, double17, long, failing, mixed (all five
+// shuffled together), and entries: what a user's entries hold, typed texts,
+// results read again and pasted long texts, a third each, generated apart
+// from the other sets and shuffled. Writing sets: integers, quotients,
+// doubles, and mixed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -277,6 +280,9 @@ void RegisterAll() {
     for (std::size_t k = 0; k < readingTexts.size(); ++k)
         readingSets.emplace_back(kReadingKinds[k].name, Keep(TextSet(readingTexts[k])));
     readingSets.emplace_back("mixed", Keep(TextSet(Mixed(readingTexts))));
+    std::vector<std::vector<std::string>> entryTexts;
+    for (const auto make : {TypedText, WrittenText, LongText}) entryTexts.push_back(Generate(seed++, make));
+    readingSets.emplace_back("entries", Keep(TextSet(Mixed(entryTexts))));
     for (const auto& [name, set] : readingSets) {
         benchmark::RegisterBenchmark(("BM_Read_Dentaku/" + name).c_str(), ReadDentaku, set);
         benchmark::RegisterBenchmark(("BM_Read_FromChars/" + name).c_str(), ReadFromChars, set);

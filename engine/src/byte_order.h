@@ -15,6 +15,13 @@ inline std::uint64_t LoadLittleEndian64(const char* p) {
     return word;
 }
 
+inline std::uint32_t LoadLittleEndian32(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    return word;
+}
+
 inline void StoreLittleEndian64(char* p, std::uint64_t word) {
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     std::memcpy(p, &word, 8);

@@ -1,27 +1,26 @@
 // The reader's front end for texts of kShortTextMax + 1 to kMediumTextMax
-// bytes, and for the shorter ones of 20 digits and more, most of them mantissas of 20 digits and more: the text classified
-// with three 16-byte loads and its fields found once from the byte masks, as
-// the short front end does, so that a long mantissa goes to its valuation
+// bytes, and for the shorter ones of 20 digits and more, most of them
+// mantissas of 20 digits and more: the text classified with three 16-byte
+// loads within it and its fields found once from the byte masks, as the
+// short front end does, so that a long mantissa goes to its valuation
 // without a second pass over the text. Texts it does not place (blanks,
 // long exponents, few digits) go on to the general reader.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "byte_order.h"
 #include "short_text.h"
 
 namespace dentaku::detail {
 
+// Every text it reads is at least kMediumTextMin bytes long, so that each
+// of its loads fits within the text.
+inline constexpr std::size_t kMediumTextMin = 16;
 inline constexpr std::size_t kMediumTextMax = 48;
-inline constexpr std::uintptr_t kMediumTextClassified = 48;
-
-// The loads reach kMediumTextClassified bytes from the text's start and none
-// before it.
-inline bool MediumTextWindowInOnePage(const char* text) {
-    return (reinterpret_cast<std::uintptr_t>(text) & (kSmallestPage - 1)) <= kSmallestPage - kMediumTextClassified;
-}
 
 // Bit i set where byte i of the 48 is of the class; the top 16 bits clear.
 struct WideByteClasses {
@@ -29,18 +28,23 @@ struct WideByteClasses {
 };
 
 #if defined(__SSE2__)
-[[DENTAKU_READS_AROUND_TEXT]] inline WideByteClasses ClassifyFortyEightBytes(const char* p, char separator) {
+// The text of kMediumTextMin to kMediumTextMax bytes at p, as three blocks
+// of 16 bytes within it: the first, the last, and the second or, in texts
+// of up to 32 bytes, the last again. Where blocks overlap, their bytes have
+// the same classes in both.
+[[gnu::always_inline]] inline WideByteClasses ClassifyMediumText(const char* p, int length, char separator) {
     const __m128i separators = _mm_set1_epi8(separator);
     const __m128i blanks = _mm_set1_epi8(' ');
+    const int blockStarts[3] = {0, std::min(16, length - 16), length - 16};
     WideByteClasses classes{};
-    for (int block = 0; block < 3; ++block) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
+    for (const int start : blockStarts) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start));
         const __m128i value = _mm_sub_epi8(x, _mm_set1_epi8('0'));  // a digit's at most 9, unsigned
         const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
-        // 'E' | 0x20 is 'e', and no other byte becomes 'e'.
+        // 'E' | 0x20 is 'e', and no other byte becomes 'e' (ASCII's case bit).
         const __m128i mark = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
-        const auto bits = [block](__m128i lanes) {
-            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(lanes))) << (16 * block);
+        const auto bits = [start](__m128i lanes) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(lanes))) << start;
         };
         classes.digits |= bits(digit);
         classes.separators |= bits(_mm_cmpeq_epi8(x, separators));
@@ -50,13 +54,14 @@ struct WideByteClasses {
     return classes;
 }
 #else
-[[DENTAKU_READS_AROUND_TEXT]] inline WideByteClasses ClassifyFortyEightBytes(const char* p, char separator) {
-    return ClassifyByteByByte<WideByteClasses, 48>(p, separator);
+[[gnu::always_inline]] inline WideByteClasses ClassifyMediumText(const char* p, int length, char separator) {
+    return ClassifyByteByByte<WideByteClasses, kMediumTextMax>([p](int i) { return p[i]; }, length, separator);
 }
 #endif
 
-// Where the fields of a text of 8 to kMediumTextMax bytes lie (the last
-// eight bytes are loaded for the exponent). Positions are from the text's start.
+// Where the fields of a text of kMediumTextMin to kMediumTextMax bytes lie
+// (the last eight bytes are loaded for the exponent). Positions are from the
+// text's start.
 struct MediumFields {
     int signLength, integerEnd, fractionStart, fractionEnd;
     int exponent;  // its value, where the text has one of up to three digits
@@ -64,10 +69,10 @@ struct MediumFields {
     bool placed;  // follows the syntax without blanks, and its exponent was read here
 };
 
-// The fields of the `length` bytes at p; the kMediumTextClassified bytes
-// from p must be readable, and those after the text count for nothing.
-[[DENTAKU_READS_AROUND_TEXT]] inline MediumFields FindMediumFields(const char* p, int length, char separator) {
-    const WideByteClasses classes = ClassifyFortyEightBytes(p, separator);
+// The fields of the `length` bytes at p, kMediumTextMin to kMediumTextMax;
+// no byte outside them is read.
+[[gnu::always_inline]] inline MediumFields FindMediumFields(const char* p, int length, char separator) {
+    const WideByteClasses classes = ClassifyMediumText(p, length, separator);
     const std::uint64_t outside = ~std::uint64_t{0} << length;  // length below 64
     const std::uint64_t inside = ~outside;
     const std::uint64_t nonDigits = ~classes.digits | outside;
@@ -90,7 +95,7 @@ struct MediumFields {
     const bool followsSyntax = exponentEndsText & (fractionEnd > signLength);
     const bool exponentRead = (hasExponent == 0) | (trailingDigits <= kShortExponentDigits);
 
-    const int exponentValue = ThreeDigitsValue(LoadWordAround(p + length - 8) ^ kAsciiZeroBytes,
+    const int exponentValue = ThreeDigitsValue(LoadLittleEndian64(p + length - 8) ^ kAsciiZeroBytes,
                                                std::min(trailingDigits, kShortExponentDigits));
     const int negation = -static_cast<int>(beforeExponent == '-');
     const int exponent = ((exponentValue ^ negation) - negation) & -hasExponent;

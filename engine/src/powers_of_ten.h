@@ -83,6 +83,30 @@ constexpr Extended kPowersOfTenFiveTwelves[10] = {
     Extended::FromBits(0x7BCA, 0xAE3511626ED559F0),  // 1e4608
 };
 
+// 10^0..10^19, every power of ten below 2^64, as integers.
+inline constexpr unsigned long long kPowersOfTenBelowTwoTo64[20] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL,
+};
+
 inline constexpr int kSmallestDoubleAtLeastPowerOfTenFirst = -324;
 // Entry i is the smallest double >= 10^(i + kSmallestDoubleAtLeastPowerOfTenFirst),
 // so for a double d: d < 10^k exactly when d < that entry.

@@ -70,28 +70,13 @@ constexpr UnpackedExtended MultiplyRounded(UnpackedExtended x, const tables::Sca
     return {kept, x.exponent + factor.exponent + 63 + top + carried};
 }
 
-// x / factor rounded as the extended division rounds it. The quotient of the
-// significands lies in (1/2, 2): at or above 1 it is 1 + (x - factor) / factor,
-// whose first 64 bits below the point give the 63 kept beside the integer bit
-// and the rounding bit; below 1 the first 64 bits below the point are all
-// kept, and the remainder against half the divisor decides.
+// x / factor rounded as the extended division rounds it.
 constexpr UnpackedExtended DivideRounded(UnpackedExtended x, const tables::ScalingFactor& factor) {
-    const std::uint64_t dividend = x.significand, divisor = factor.significand;
-    const bool atLeastOne = dividend >= divisor;
-    std::uint64_t remainder = 0;
-    const std::uint64_t quotient =
-        QuotientOfTwoWords(atLeastOne ? dividend - divisor : dividend, 0, divisor, factor.reciprocal, remainder);
-    const std::uint64_t restAtLeastOne = ((quotient & 1) << 63) | static_cast<std::uint64_t>(remainder != 0);
-    const std::uint64_t complement = divisor - remainder;
-    const std::uint64_t restBelowOne = (static_cast<std::uint64_t>(remainder >= complement) << 63) |
-                                       static_cast<std::uint64_t>(remainder > complement);
-    // Chosen by a mask: a branch here would be mispredicted on every other quotient.
-    const std::uint64_t atLeastOneMask = 0 - static_cast<std::uint64_t>(atLeastOne);
-    std::uint64_t kept = ((std::uint64_t{1} << 63 | (quotient >> 1)) & atLeastOneMask) | (quotient & ~atLeastOneMask);
-    kept += RoundsUp(kept, (restAtLeastOne & atLeastOneMask) | (restBelowOne & ~atLeastOneMask));
+    const SignificandQuotient quotient = DivideSignificands(x.significand, factor.significand, factor.reciprocal);
+    std::uint64_t kept = quotient.kept + RoundsUp(quotient.kept, quotient.rest);
     const auto carried = static_cast<int>(kept == 0);
     kept |= static_cast<std::uint64_t>(carried) << 63;
-    return {kept, x.exponent - factor.exponent - 64 + static_cast<int>(atLeastOne) + carried};
+    return {kept, x.exponent - factor.exponent - 64 + static_cast<int>(quotient.atLeastOne) + carried};
 }
 
 // The exponents of x for which x rounds to a normal double (or, at the top,

@@ -1,10 +1,11 @@
 // The reader's front end for texts of up to 24 bytes, nearly all of those
-// typed or written: the whole text classified with two 16-byte loads, the
-// fields found by counting zeros in the byte masks, both runs of digits
-// valued side by side and the scale applied by one 128-bit product. The
-// value is computed without branches; two branches hand on what it does not
-// read: texts outside its syntax or range (from the fields), and scales or
-// roundings the one product cannot settle (to the extended scaling).
+// typed or written: the text gathered into words of its own by loads within
+// it, the words classified as two 16-byte vectors, the fields found by
+// counting zeros in the byte masks, both runs of digits valued side by side
+// and the scale applied by one 128-bit product. The value is computed
+// without branches; two branches hand on what it does not read: texts
+// outside its syntax or range (from the fields), and scales or roundings the
+// one product cannot settle (to the extended scaling).
 #pragma once
 
 #include <algorithm>
@@ -12,61 +13,149 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "byte_order.h"
 #include "extended_rounding.h"
 #include "powers_of_ten.h"
 #include "scaling.h"
 
 namespace dentaku::detail {
 
-// Longer than every typed or written text and every double in 17 digits;
-// the 32 bytes classified leave room for the exponent of the longest.
+// Longer than every typed or written text and every double in 17 digits.
 inline constexpr std::size_t kShortTextMax = 24;
-inline constexpr std::uintptr_t kShortTextClassified = 32;
 
-// On the functions that load beyond the text: the loads are deliberate and
-// what they find there is masked, so the address sanitizer is kept out, and
-// they are inlined into their caller, which must carry the same mark.
-#define DENTAKU_READS_AROUND_TEXT gnu::always_inline, gnu::no_sanitize_address
+// How ShortTextWords loads a text of each length, 0..kShortTextMax, from
+// within it: one of eight bytes and more as three words loaded from where
+// eight bytes fit and shifted to their place; one of four to seven as two
+// four-byte words from either end, which overlap; one of one to three as
+// its first, middle and last byte. The loads of the other two widths read
+// eight zero bytes instead. Taken from a table rather than decided by
+// conditions, which the compiler would make branches on the length: texts
+// of every length come in shuffled, and such a branch would be missed about
+// every other text.
+struct ShortTextLoads {
+    std::uintptr_t eightFromText, fourFromText, bytesFromText;  // all ones where that width reads the text, else 0
+    std::uint64_t wordKeep[3];   // all ones, or 0 for a word past the text
+    std::uint8_t wordAt[3];      // where word k's eight bytes start
+    std::uint8_t wordShift[3];   // the bits loaded before byte 8k, shifted out
+    std::uint8_t fourAt, fourShift;      // the second four-byte word's start, and how far up it goes
+    std::uint8_t middle, middleShift;    // the middle byte, and how far up it goes
+    std::uint8_t last, lastShift;        // the last byte, likewise
+};
 
-// The loads reach this far before the text (the digit words end at a
-// field's end) and kShortTextClassified bytes from its start. Both lie
-// within the text's page where ShortTextWindowInOnePage says so; 4096 bytes
-// is the smallest page of every target, and larger pages are multiples of it.
-inline constexpr std::uintptr_t kShortTextReachBefore = 32;
-inline constexpr std::uintptr_t kSmallestPage = 4096;
+inline constexpr auto kShortTextLoads = [] {
+    std::array<ShortTextLoads, kShortTextMax + 1> plans{};
+    for (int length = 0; length <= static_cast<int>(kShortTextMax); ++length) {
+        ShortTextLoads& plan = plans[static_cast<std::size_t>(length)];
+        const std::uintptr_t all = ~std::uintptr_t{0};
+        plan.eightFromText = length >= 8 ? all : 0;
+        plan.fourFromText = length >= 4 && length < 8 ? all : 0;
+        plan.bytesFromText = length >= 1 && length < 4 ? all : 0;
+        const int length8 = std::max(length, 8);
+        for (int k = 0; k < 3; ++k) {
+            const int at = std::min(8 * k, length8 - 8);
+            const bool pastText = 8 * k - at >= 8;
+            plan.wordAt[k] = static_cast<std::uint8_t>(at);
+            plan.wordShift[k] = static_cast<std::uint8_t>(pastText ? 0 : 8 * (8 * k - at));
+            plan.wordKeep[k] = pastText ? 0 : ~std::uint64_t{0};
+        }
+        const int length4 = std::clamp(length, 4, 7);
+        plan.fourAt = static_cast<std::uint8_t>(length4 - 4);
+        plan.fourShift = static_cast<std::uint8_t>(8 * (length4 - 4));
+        const int length1 = std::clamp(length, 1, 3);
+        plan.middle = static_cast<std::uint8_t>(length1 / 2);
+        plan.middleShift = static_cast<std::uint8_t>(8 * (length1 / 2));
+        plan.last = static_cast<std::uint8_t>(length1 - 1);
+        plan.lastShift = static_cast<std::uint8_t>(8 * (length1 - 1));
+    }
+    return plans;
+}();
 
-inline bool ShortTextWindowInOnePage(const char* text) {
-    const std::uintptr_t windowStart = reinterpret_cast<std::uintptr_t>(text) - kShortTextReachBefore;
-    return (windowStart & (kSmallestPage - 1)) <= kSmallestPage - kShortTextReachBefore - kShortTextClassified;
+// The text's bytes where the mask is all ones, else eight zero bytes.
+inline const char* TextOrZeros(std::string_view text, std::uintptr_t fromText) {
+    static constexpr char kZeros[8] = {};
+    return reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(text.data()) & fromText) |
+                                         (reinterpret_cast<std::uintptr_t>(kZeros) & ~fromText));
 }
 
+// A text of up to kShortTextMax bytes as words, the first byte the least
+// significant of the first: the text's bytes, zeros after them and in two
+// words before them, for the front end's fixed-size looks at any place
+// near the text, built from loads within the text alone (kShortTextLoads).
+class ShortTextWords {
+public:
+    [[gnu::always_inline]] explicit ShortTextWords(std::string_view text) {
+        const ShortTextLoads& plan = kShortTextLoads[text.size()];
+        const char* const eight = TextOrZeros(text, plan.eightFromText);
+        const auto word = [&](int k) {
+            return (LoadLittleEndian64(eight + plan.wordAt[k]) >> plan.wordShift[k]) & plan.wordKeep[k];
+        };
+        const char* const four = TextOrZeros(text, plan.fourFromText);
+        const std::uint64_t fourToSeven =
+            LoadLittleEndian32(four) | std::uint64_t{LoadLittleEndian32(four + plan.fourAt)} << plan.fourShift;
+        const char* const few = TextOrZeros(text, plan.bytesFromText);
+        const auto byte = [few](int i) { return std::uint64_t{static_cast<unsigned char>(few[i])}; };
+        const std::uint64_t oneToThree = byte(0) | byte(plan.middle) << plan.middleShift | byte(plan.last) << plan.lastShift;
+        words_[0] = word(0) | fourToSeven | oneToThree;
+        words_[1] = word(1);
+        words_[2] = word(2);
+        // The words also as bytes in text order, for the looks at any place.
+        // Written once, each store read back only after the fields are found.
+        std::memset(bytes_, 0, kBefore);
+        for (int k = 0; k < 3; ++k) StoreLittleEndian64(bytes_ + kBefore + 8 * k, words_[k]);
+        std::memset(bytes_ + kBefore + 24, 0, sizeof bytes_ - kBefore - 24);
+    }
+
+    // The word of bytes 0..7, 8..15 or 16..23.
+    std::uint64_t TextWord(int k) const { return words_[k]; }
+
+    // The bytes in text order, readable from kBefore bytes before to 8 after
+    // the 24th.
+    const char* Bytes() const { return bytes_ + kBefore; }
+
+    // Byte i, for -16 <= i < 32: the text's, or 0 outside it.
+    char Byte(int i) const { return Bytes()[i]; }
+
+    // The eight bytes from `start` on, for -16 <= start <= 24, as one word.
+    std::uint64_t Word(int start) const { return LoadLittleEndian64(Bytes() + start); }
+
+private:
+    static constexpr int kBefore = 16;
+    std::uint64_t words_[3];
+    alignas(16) char bytes_[kBefore + 32];
+};
+
 // The value of eight digit values 0..9, one per byte, the first byte the
-// most significant.
+// most significant: SWAR (SIMD within a register), pairs, then fours, then
+// the two halves joined by one multiplication each.
 constexpr std::uint64_t EightDigitValuesToInteger(std::uint64_t bytes) {
     bytes = bytes * 10 + (bytes >> 8);  // pairs
     return (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
             (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
 }
 
-// Bit i set where byte i of the 32 is of the class.
+// Bit i set where byte i of the text is of the class; bits past it may be
+// set too.
 struct ByteClasses {
     std::uint32_t digits, separators, exponentMarks, blanks;
 };
 
-// The classes of kBytes bytes one by one, for targets without SSE2: the
-// masks are built by position, so the byte order does not matter.
-template <class Classes, int kBytes>
-[[DENTAKU_READS_AROUND_TEXT]] inline Classes ClassifyByteByByte(const char* p, char separator) {
+// The classes of the `length` bytes byteAt(0), byteAt(1)... one by one, for
+// targets without SSE2: the masks are built by position, so the byte order
+// does not matter.
+template <class Classes, int kBytes, class ByteAt>
+[[gnu::always_inline]] inline Classes ClassifyByteByByte(ByteAt byteAt, int length, char separator) {
     using Mask = decltype(Classes::digits);
     static_assert(kBytes <= 8 * static_cast<int>(sizeof(Mask)));
     Classes classes{};
-    for (int i = 0; i < kBytes; ++i) {
-        const char c = p[i];
+    for (int i = 0; i < std::min(length, kBytes); ++i) {
+        const char c = byteAt(i);
         const Mask bit = Mask{1} << i;
         if (c >= '0' && c <= '9') classes.digits |= bit;
         if (c == separator) classes.separators |= bit;
@@ -82,15 +171,16 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
            (static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
 }
 
-[[DENTAKU_READS_AROUND_TEXT]] inline ByteClasses ClassifyThirtyTwoBytes(const char* p, char separator) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+[[gnu::always_inline]] inline ByteClasses ClassifyShortText(const ShortTextWords& text, int /*length*/,
+                                                           char separator) {
+    const __m128i low = _mm_set_epi64x(static_cast<long long>(text.TextWord(1)), static_cast<long long>(text.TextWord(0)));
+    const __m128i high = _mm_cvtsi64_si128(static_cast<long long>(text.TextWord(2)));
     const auto digits = [](__m128i x) {  // x - '0' at most 9, unsigned
         const __m128i value = _mm_sub_epi8(x, _mm_set1_epi8('0'));
         return _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
     };
     const __m128i separators = _mm_set1_epi8(separator);
-    // 'E' | 0x20 is 'e', and no other byte becomes 'e'.
+    // 'E' | 0x20 is 'e', and no other byte becomes 'e' (ASCII's case bit).
     const auto exponentMarks = [](__m128i x) {
         return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
     };
@@ -101,19 +191,10 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
             ThirtyTwoBitMask(_mm_cmpeq_epi8(low, blanks), _mm_cmpeq_epi8(high, blanks))};
 }
 #else
-[[DENTAKU_READS_AROUND_TEXT]] inline ByteClasses ClassifyThirtyTwoBytes(const char* p, char separator) {
-    return ClassifyByteByByte<ByteClasses, 32>(p, separator);
+[[gnu::always_inline]] inline ByteClasses ClassifyShortText(const ShortTextWords& text, int length, char separator) {
+    return ClassifyByteByByte<ByteClasses, kShortTextMax>([&text](int i) { return text.Byte(i); }, length, separator);
 }
 #endif
-
-// Eight bytes as a word, the first the least significant, as
-// LoadLittleEndian64 but always inlined.
-[[DENTAKU_READS_AROUND_TEXT]] inline std::uint64_t LoadWordAround(const char* p) {
-    std::uint64_t word;
-    __builtin_memcpy(&word, p, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
 
 inline constexpr std::uint64_t kAsciiZeroBytes = 0x3030303030303030;
 
@@ -124,10 +205,10 @@ alignas(32) inline constexpr unsigned char kKeepTopBytes[32] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// The values 0..9 of the `count` digits (at most 16) ending at p + end, in
-// the top bytes of a vector; the bytes before the digits become 0.
-[[DENTAKU_READS_AROUND_TEXT]] inline __m128i RunDigitValues(const char* p, int end, int count) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end - 16));
+// The values 0..9 of the `count` digits (at most 16) ending at byte `end`,
+// in the top bytes of a vector; the bytes before the digits become 0.
+[[gnu::always_inline]] inline __m128i RunDigitValues(const ShortTextWords& text, int end, int count) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Bytes() + end - 16));
     const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepTopBytes + count));
     return _mm_and_si128(_mm_xor_si128(bytes, _mm_set1_epi8('0')), keep);
 }
@@ -144,14 +225,16 @@ inline std::uint64_t JoinHalves(std::uint64_t halves) {
     return (halves & 0xFFFFFFFF) * 100000000 + (halves >> 32);
 }
 
-// The values of two runs of up to sixteen digits, ending at p + firstEnd and
-// p + secondEnd, side by side: pairs, fours and eights by multiply-adds.
-[[DENTAKU_READS_AROUND_TEXT]] inline void TwoRunValues(const char* p, int firstEnd, int firstCount, int secondEnd,
-                                                       int secondCount, std::uint64_t& first, std::uint64_t& second) {
+// The values of two runs of up to sixteen digits, ending at bytes firstEnd
+// and secondEnd, side by side: pairs, fours and eights by multiply-adds, as
+// SIMD number parsers value digits.
+[[gnu::always_inline]] inline void TwoRunValues(const ShortTextWords& text, int firstEnd, int firstCount,
+                                                int secondEnd, int secondCount, std::uint64_t& first,
+                                                std::uint64_t& second) {
     const __m128i hundredAndOne = _mm_set1_epi32(100 | (1 << 16));
     const __m128i fours = _mm_packs_epi32(
-        _mm_madd_epi16(DigitPairs(RunDigitValues(p, firstEnd, firstCount)), hundredAndOne),
-        _mm_madd_epi16(DigitPairs(RunDigitValues(p, secondEnd, secondCount)), hundredAndOne));
+        _mm_madd_epi16(DigitPairs(RunDigitValues(text, firstEnd, firstCount)), hundredAndOne),
+        _mm_madd_epi16(DigitPairs(RunDigitValues(text, secondEnd, secondCount)), hundredAndOne));
     const __m128i eights = _mm_madd_epi16(fours, _mm_set1_epi32(10000 | (1 << 16)));
     first = JoinHalves(static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights)));
     second = JoinHalves(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights))));
@@ -165,19 +248,20 @@ inline constexpr auto kTopBytes = [] {
     return masks;
 }();
 
-// The value of the `count` digits (at most 16) ending at p + end, from the
-// two words before it; the bytes before the digits count for nothing.
-[[DENTAKU_READS_AROUND_TEXT]] inline std::uint64_t RunValue(const char* p, int end, int count) {
+// The value of the `count` digits (at most 16) ending at byte `end`, from
+// the two words before it; the bytes before the digits count for nothing.
+[[gnu::always_inline]] inline std::uint64_t RunValue(const ShortTextWords& text, int end, int count) {
     const auto index = [](int k) { return static_cast<std::size_t>(k + 8); };
-    const std::uint64_t last = (LoadWordAround(p + end - 8) ^ kAsciiZeroBytes) & kTopBytes[index(count)];
-    const std::uint64_t first = (LoadWordAround(p + end - 16) ^ kAsciiZeroBytes) & kTopBytes[index(count - 8)];
+    const std::uint64_t last = (text.Word(end - 8) ^ kAsciiZeroBytes) & kTopBytes[index(count)];
+    const std::uint64_t first = (text.Word(end - 16) ^ kAsciiZeroBytes) & kTopBytes[index(count - 8)];
     return EightDigitValuesToInteger(first) * 100000000 + EightDigitValuesToInteger(last);
 }
 
-[[DENTAKU_READS_AROUND_TEXT]] inline void TwoRunValues(const char* p, int firstEnd, int firstCount, int secondEnd,
-                                                       int secondCount, std::uint64_t& first, std::uint64_t& second) {
-    first = RunValue(p, firstEnd, firstCount);
-    second = RunValue(p, secondEnd, secondCount);
+[[gnu::always_inline]] inline void TwoRunValues(const ShortTextWords& text, int firstEnd, int firstCount,
+                                                int secondEnd, int secondCount, std::uint64_t& first,
+                                                std::uint64_t& second) {
+    first = RunValue(text, firstEnd, firstCount);
+    second = RunValue(text, secondEnd, secondCount);
 }
 #endif
 
@@ -193,12 +277,6 @@ inline int ThreeDigitsValue(std::uint64_t values, int count) {
 // The first position at or after `from` whose bit is set; the mask has a bit
 // set at or after it.
 inline int NextSetBit(std::uint64_t mask, int from) { return std::countr_zero(mask >> from) + from; }
-
-inline constexpr std::uint64_t kExactPowersOfTenUpTo19[20] = {
-    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
-    1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
-    100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
-    1000000000000000000ULL, 10000000000000000000ULL};
 
 // Below 10^19 < 2^64 the accumulation is exact, as the plain one.
 inline constexpr int kShortMantissaDigits = 19;
@@ -223,7 +301,8 @@ struct ShortFields {
 
 // Whether a text fails for its blanks alone, where the separator is no
 // blank: one with nothing but blanks (or nothing), or with a blank that has
-// another byte before it and after it; blanks may only lead and trail.
+// another byte before it and after it; blanks may only lead and trail. The
+// lowest set bit isolated as x & -x, the highest through its leading zeros.
 inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     const std::uint64_t others = ~blanks & inside;
     const std::uint64_t fromFirstOther = ~((others & (0 - others)) - 1);
@@ -231,11 +310,9 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     return (others == 0) | ((blanks & fromFirstOther & upToLastOther) != 0);
 }
 
-// The fields of the `length` bytes at p. The bytes from p up to p +
-// kShortTextClassified and the kShortTextReachBefore before p must be
-// readable; those outside the text count for nothing.
-[[DENTAKU_READS_AROUND_TEXT]] inline ShortFields FindShortFields(const char* p, int length, char separator) {
-    const ByteClasses classes = ClassifyThirtyTwoBytes(p, separator);
+// The fields of a text of `length` bytes.
+[[gnu::always_inline]] inline ShortFields FindShortFields(const ShortTextWords& text, int length, char separator) {
+    const ByteClasses classes = ClassifyShortText(text, length, separator);
     const std::uint64_t outside = ~std::uint64_t{0} << length;
     const std::uint64_t inside = ~outside;
     // Every field ends at the first byte that is not a digit, or at the end.
@@ -243,7 +320,8 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     const auto at = [&](std::uint32_t mask, int i) { return static_cast<int>(((mask & inside) >> i) & 1); };
 
     const bool nonEmpty = length != 0;
-    const int signLength = IsSign(p[0]) & nonEmpty;
+    const char first = text.Byte(0);
+    const int signLength = IsSign(first) & nonEmpty;
     const int integerEnd = NextSetBit(nonDigits, signLength);
     const int fractionStart = integerEnd + at(classes.separators, integerEnd);
     const int fractionEnd = NextSetBit(nonDigits, fractionStart);
@@ -254,7 +332,7 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     // byte before them is its sign or the mark. (The low half of the shifted
     // mask is clear: the 1 changes nothing but tells the compiler so.)
     const int trailingDigits = std::countl_zero(~(((classes.digits & inside) << 32) << (32 - length)) | 1);
-    const char beforeExponent = p[length - trailingDigits - 1];
+    const char beforeExponent = text.Byte(length - trailingDigits - 1);
     const int hasExponent = at(classes.exponentMarks, fractionEnd);
     // Without an exponent the mantissa ends the text; with one, its digits
     // follow the mark and the sign, if any. Bitwise, not logical: these are
@@ -266,23 +344,23 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     const bool fits = (integerDigits <= kShortRunDigits) & (fractionDigits <= kShortRunDigits) &
                       (integerDigits + fractionDigits <= kShortMantissaDigits) &
                       ((hasExponent == 0) | (trailingDigits <= kShortExponentDigits));
-    const bool negative = (p[0] == '-') & nonEmpty;
+    const bool negative = (first == '-') & nonEmpty;
     return {signLength, integerEnd, fractionStart, fractionEnd, length, trailingDigits, hasExponent,
             beforeExponent == '-', negative, followsSyntax, fits, static_cast<std::uint32_t>(classes.blanks & inside)};
 }
 
-// Whether a text of the `length` bytes at p, with these fields, fails for
+// Whether a text with these fields fails for
 // certain where the separator is no blank: outside the syntax without
 // blanks, with blanks that cannot lead or trail it, or with an exponent of
 // four digits and more that leaves one over. Exponent digits are taken while
 // below 500: the first not 0 and from 5 up, three of them reach it. (The
 // syntax holds only without blanks, so the trailing digits are the
 // exponent's.)
-[[DENTAKU_READS_AROUND_TEXT]] inline bool ShortTextFails(const char* p, const ShortFields& fields) {
+[[gnu::always_inline]] inline bool ShortTextFails(const ShortTextWords& text, const ShortFields& fields) {
     const std::uint64_t inside = ~(~std::uint64_t{0} << fields.length);
     const bool exponentFails = fields.followsSyntax & (fields.hasExponent != 0) &
                                (fields.trailingDigits > kShortExponentDigits) &
-                               (p[fields.length - fields.trailingDigits] >= '5');
+                               (text.Byte(fields.length - fields.trailingDigits) >= '5');
     return (!fields.followsSyntax & (fields.blanks == 0)) | exponentFails | FailsForBlanks(fields.blanks, inside);
 }
 
@@ -292,17 +370,17 @@ struct ShortValue {
 };
 
 // The mantissa and scale of a text the front end reads (fits set).
-[[DENTAKU_READS_AROUND_TEXT]] inline ShortValue ValueShortText(const char* p, const ShortFields& fields) {
+[[gnu::always_inline]] inline ShortValue ValueShortText(const ShortTextWords& text, const ShortFields& fields) {
     const int fractionDigits = fields.fractionEnd - fields.fractionStart;
     std::uint64_t integerPart, fractionPart;
-    TwoRunValues(p, fields.integerEnd, fields.integerEnd - fields.signLength, fields.fractionEnd, fractionDigits,
+    TwoRunValues(text, fields.integerEnd, fields.integerEnd - fields.signLength, fields.fractionEnd, fractionDigits,
                  integerPart, fractionPart);
-    const int exponentValue = ThreeDigitsValue(LoadWordAround(p + fields.length - 8) ^ kAsciiZeroBytes,
+    const int exponentValue = ThreeDigitsValue(text.Word(fields.length - 8) ^ kAsciiZeroBytes,
                                                std::min(fields.trailingDigits, kShortExponentDigits));
     // Negated and kept by masks, not by branches.
     const int negation = -static_cast<int>(fields.exponentNegative);
     const int exponent = ((exponentValue ^ negation) - negation) & -fields.hasExponent;
-    return {integerPart * kExactPowersOfTenUpTo19[fractionDigits] + fractionPart, exponent - fractionDigits};
+    return {integerPart * tables::kPowersOfTenBelowTwoTo64[fractionDigits] + fractionPart, exponent - fractionDigits};
 }
 
 // n × 10^scale for 1 <= n < 2^64, rounded to a double as the extended steps

@@ -190,7 +190,7 @@ constexpr bool DecidesFifteenDigits(const FifteenDigitsOfInteger& fromBelow) { r
 // below 10^17; those, and the few others there (|d| within 10^-17 of a power
 // of ten above it), take the rounded steps at the exact exponent.
 [[gnu::always_inline]] inline FifteenDigits RoundToFifteenDigits(double magnitude) {
-    constexpr std::uint64_t kTenTo17 = 100000000000000000ULL;
+    constexpr std::uint64_t kTenTo17 = tables::kPowersOfTenBelowTwoTo64[17];
     const Mantissa53 x = MantissaOf(magnitude);
     const int estimate = DecimalExponentEstimate(x.exponent + 52);
     const std::uint64_t fromBelow = ScaledToIntegerFromBelow(x, 18 - estimate);

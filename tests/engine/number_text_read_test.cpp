@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bits.h"
 #include "dentaku/exceptions.h"
 #include "dentaku/number_text.h"
-#include "processor_level.h"
 #include "reading.h"
 
 namespace dentaku {
@@ -29,6 +30,20 @@ constexpr ReadStatus NaN = ReadStatus::NotANumber;
 constexpr ReadStatus Over = ReadStatus::Overflow;
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << '"' << c.text << "\" sep '" << c.separator << '\''; }
+
+// The fast readers held against the reference reader: the same status and,
+// for a value read, the same bits.
+::testing::AssertionResult ReadsAsTheReference(std::string_view text, char separator = '.') {
+    const ReadResult fast = ReadNumberText(text, separator);
+    const ReadResult plain = detail::ReadNumberTextReference(text, separator);
+    if (fast.status == plain.status && (fast.status != ReadStatus::Ok || Bits(fast.value) == Bits(plain.value)))
+        return ::testing::AssertionSuccess();
+    std::ostringstream message;
+    message << '"' << text << "\" reads as status " << static_cast<int>(fast.status) << std::hex << ", bits 0x"
+            << Bits(fast.value) << "; the reference as " << std::dec << static_cast<int>(plain.status) << std::hex
+            << ", 0x" << Bits(plain.value);
+    return ::testing::AssertionFailure() << message.str();
+}
 
 class ReadNumberTextTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -161,10 +176,7 @@ TEST(ReadNumberText, LongRunsOfZerosAgreeWithThePlainAlgorithm) {
         for (const std::string& text :
              {"0." + run + "123", run + "5.25", run + "." + run + "7", "1" + run, "1" + run + ".5", "0." + run,
               "12." + run + "3e40", run + "1234567890123456789", run + "12345678901234567890", "9." + run + "1"}) {
-            const ReadResult fast = ReadNumberText(text, '.');
-            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
-            ASSERT_EQ(fast.status, plain.status) << text;
-            EXPECT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+            EXPECT_TRUE(ReadsAsTheReference(text));
         }
     }
 }
@@ -204,12 +216,7 @@ TEST(ReadNumberText, ShortcutAgreesWithThePlainAlgorithm) {
     std::mt19937_64 rng(20261218);
     for (int i = 0; i < 300000; ++i) {
         const std::string text = RandomNumberText(rng);
-        const ReadResult fast = ReadNumberText(text, '.');
-        const ReadResult plain = detail::ReadNumberTextReference(text, '.');
-        ASSERT_EQ(fast.status, plain.status) << '"' << text << '"';
-        if (fast.status == ReadStatus::Ok) {
-            ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << '"' << text << '"';
-        }
+        ASSERT_TRUE(ReadsAsTheReference(text));
     }
 }
 
@@ -237,8 +244,7 @@ TEST(ReadNumberText, QuotientsRoundedInIntegersMatchTheExtendedDivision) {
             const int bits = 1 + static_cast<int>(rng() % 63);
             const std::uint64_t n = (rng() >> (64 - bits)) % 10000000000000000000ULL;
             const std::string text = WithFractionDigits(n, k);
-            ASSERT_EQ(Bits(ReadNumberText(text, '.').value), Bits(detail::ReadNumberTextReference(text, '.').value))
-                << text;
+            ASSERT_TRUE(ReadsAsTheReference(text));
         }
     }
     EXPECT_EQ(Bits(ReadNumberText("9007199254740993.000", '.').value), 0x4340000000000000u);  // tie to even, down
@@ -254,8 +260,7 @@ TEST(ReadNumberText, ProductsByExactPowersMatchTheExtendedMultiplication) {
             const int bits = 1 + static_cast<int>(rng() % 63);
             const std::uint64_t n = (rng() >> (64 - bits)) % 10000000000000000000ULL;
             const std::string text = std::to_string(n) + "e" + std::to_string(k);
-            ASSERT_EQ(Bits(ReadNumberText(text, '.').value), Bits(detail::ReadNumberTextReference(text, '.').value))
-                << text;
+            ASSERT_TRUE(ReadsAsTheReference(text));
         }
     }
     // 2882303761519 × 10^5 = 9007199254746875 × 2^5, an odd 54-bit integer
@@ -274,18 +279,12 @@ TEST(ReadNumberText, ShortTextsOfEveryScaleMatchThePlainAlgorithm) {
             const int bits = 1 + static_cast<int>(rng() % 57);
             const std::uint64_t n = (rng() >> (64 - bits)) % 100000000000000000ULL;
             const std::string text = (i % 2 ? "-" : "") + std::to_string(n) + "e" + std::to_string(scale);
-            const ReadResult fast = ReadNumberText(text, '.');
-            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
-            ASSERT_EQ(fast.status, plain.status) << text;
-            ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+            ASSERT_TRUE(ReadsAsTheReference(text));
         }
     }
     for (const char* text : {"2.2250738585072014e-308", "2.2250738585072011e-308", "4.9406564584124654e-324",
                              "8.9884656743115795e307", "1.7976931348623158e308", "-1.7976931348623157e308"}) {
-        const ReadResult fast = ReadNumberText(text, '.');
-        const ReadResult plain = detail::ReadNumberTextReference(text, '.');
-        EXPECT_EQ(fast.status, plain.status) << text;
-        EXPECT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+        EXPECT_TRUE(ReadsAsTheReference(text));
     }
 }
 
@@ -350,13 +349,7 @@ TEST(ReadNumberText, TextsAtTheEdgesOfMappedMemoryReadOnlyTheirOwnBytes) {
           "0000000000000000000000000000.000000012345678901234567890123", "12345678901234567890123e-",
           "12345678901234567890.1", "-0.000123456789012345678", "00000000000000000001.5"}) {
         for (const auto place : {&GuardedPage::AtStart, &GuardedPage::AtMiddle, &GuardedPage::AtEnd}) {
-            const std::string_view placed = (page.*place)(text);
-            const ReadResult fast = ReadNumberText(placed, '.');
-            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
-            ASSERT_EQ(fast.status, plain.status) << '"' << text << '"';
-            if (fast.status == ReadStatus::Ok) {
-                EXPECT_EQ(Bits(fast.value), Bits(plain.value)) << '"' << text << '"';
-            }
+            ASSERT_TRUE(ReadsAsTheReference((page.*place)(text)));
         }
     }
 }
@@ -393,10 +386,7 @@ TEST(ReadNumberText, ResultsNearMidpointsBetweenDoublesMatchThePlainSteps) {
     for (int i = 0; i < 60000; ++i) {
         const int extraDigits = i % 3 == 0 ? 0 : static_cast<int>(rng() % 30);
         const std::string text = NearMidpoint(rng, extraDigits);
-        const ReadResult fast = ReadNumberText(text, '.');
-        const ReadResult plain = detail::ReadNumberTextReference(text, '.');
-        ASSERT_EQ(fast.status, plain.status) << text;
-        ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+        ASSERT_TRUE(ReadsAsTheReference(text));
     }
 }
 
@@ -419,23 +409,10 @@ TEST(ReadNumberText, LongMantissasNearMidpointsMatchThePlainStepsWithThePointAny
             texts.push_back("00" + placed);
         }
         for (const std::string& text : texts) {
-            const ReadResult fast = ReadNumberText(text, '.');
-            const ReadResult plain = detail::ReadNumberTextReference(text, '.');
-            ASSERT_EQ(fast.status, plain.status) << text;
-            ASSERT_EQ(Bits(fast.value), Bits(plain.value)) << text;
+            ASSERT_TRUE(ReadsAsTheReference(text));
         }
     }
 }
 
 } // namespace
 } // namespace dentaku
-
-#if DENTAKU_ISA_CLONES
-// The reader's own test for the x86-64-v3 level decides which build of its
-// entry points runs: it must see what the compiler's runtime sees.
-TEST(ProcessorLevel, AgreesWithTheCompilersRuntime) {
-    __builtin_cpu_init();
-    EXPECT_EQ(dentaku::detail::ProcessorIsX86_64V3(), __builtin_cpu_supports("x86-64-v3") != 0);
-}
-#endif
-

@@ -12,6 +12,7 @@ Tables:
     fields (biased exponent, significand) so that both extended types read it;
   * for k = -324..308 the smallest double >= 10^k, which lets the writer test
     |d| < 10^k exactly with one comparison of doubles;
+  * 10^0..10^19, every power of ten below 2^64, as integers;
   * for k = 1..27 the reciprocal of 10^k as a 64-bit fraction, with which the
     reader divides a 64-bit mantissa by 10^k in integers;
   * the three scaling tables again as plain integers (significand, binary
@@ -126,6 +127,13 @@ def generate():
     lines += [
         "};",
         "",
+        "// 10^0..10^19, every power of ten below 2^64, as integers.",
+        f"inline constexpr unsigned long long kPowersOfTenBelowTwoTo64[{LAST_INTEGER_POWER + 1}] = {{",
+    ]
+    lines += [f"    {10 ** n}ULL," for n in range(LAST_INTEGER_POWER + 1)]
+    lines += [
+        "};",
+        "",
         f"inline constexpr int kSmallestDoubleAtLeastPowerOfTenFirst = {FIRST_DECIMAL_EXPONENT};",
         "// Entry i is the smallest double >= 10^(i + kSmallestDoubleAtLeastPowerOfTenFirst),",
         "// so for a double d: d < 10^k exactly when d < that entry.",
@@ -195,6 +203,7 @@ def generate():
 
 FIRST_DECIMAL_EXPONENT = -324
 LAST_DECIMAL_EXPONENT = 309
+LAST_INTEGER_POWER = 19  # 10^19 < 2^64 < 10^20
 LAST_RECIPROCAL = 27  # the last exact power in kPowersOfTenOnes
 # 10^-351 times a mantissa below 10^21 lies below the doubles, 10^309 times
 # one at least 1 above them.

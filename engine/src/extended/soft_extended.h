@@ -259,15 +259,6 @@ private:
         return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
     }
 
-    // An integer v < 2^127 rounded to 64 significant bits, as an integer.
-    static constexpr Uint128 RoundedTo64Bits(Uint128 v) {
-        const auto high = static_cast<std::uint64_t>(v >> 64);
-        if (high == 0) return v;
-        const int shift = 64 - std::countl_zero(high);  // 1..63 bits fall below the 64 kept
-        const Uint128 kept = v >> shift;
-        return (kept + RoundsUp(static_cast<std::uint64_t>(kept), static_cast<std::uint64_t>(v) << (64 - shift))) << shift;
-    }
-
     // An integer v < 2^127 of at most 64 significant bits, exactly.
     static constexpr SoftExtended FromWideInteger(Uint128 v) {
         if (v == 0) return {};
@@ -441,25 +432,9 @@ constexpr SoftExtended SoftExtended::DivideBy(SoftExtended a, const Divisor& b) 
         return Divide(a, b.value_);
     }
     const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.value_.signExponent_) & kSignBit);
-    // dividend / divisor lies in (1/2, 2). At or above 1 it is
-    // 1 + (dividend - divisor) / divisor, whose first 64 bits below the
-    // point give the 63 kept beside the integer bit and the rounding bit;
-    // below 1, the first 64 bits below the point are all kept.
-    const bool atLeastOne = dividend >= divisor;
-    std::uint64_t remainder = 0;
-    const std::uint64_t quotient =
-        QuotientOfTwoWords(atLeastOne ? dividend - divisor : dividend, 0, divisor, b.reciprocal_, remainder);
-    // What lies below the 64 bits kept, as RoundNormal reads it: above,
-    // at or below a half of their last unit.
-    const std::uint64_t restAtLeastOne = ((quotient & 1) << 63) | static_cast<std::uint64_t>(remainder != 0);
-    const std::uint64_t complement = divisor - remainder;  // remainder / divisor against 1/2
-    const std::uint64_t restBelowOne = (static_cast<std::uint64_t>(remainder >= complement) << 63) |
-                                       static_cast<std::uint64_t>(remainder > complement);
-    // Chosen by a mask: a branch here would be mispredicted on every other quotient.
-    const std::uint64_t atLeastOneMask = 0 - static_cast<std::uint64_t>(atLeastOne);
-    const std::uint64_t kept = ((kIntegerBit | (quotient >> 1)) & atLeastOneMask) | (quotient & ~atLeastOneMask);
-    const std::uint64_t rest = (restAtLeastOne & atLeastOneMask) | (restBelowOne & ~atLeastOneMask);
-    return RoundNormal(sign, exponent - 1 + static_cast<int>(atLeastOne), (static_cast<Uint128>(kept) << 64) | rest);
+    const SignificandQuotient quotient = DivideSignificands(dividend, divisor, b.reciprocal_);
+    return RoundNormal(sign, exponent - 1 + static_cast<int>(quotient.atLeastOne),
+                       (static_cast<Uint128>(quotient.kept) << 64) | quotient.rest);
 }
 
 constexpr SoftExtended operator/(SoftExtended a, const SoftExtended::Divisor& b) { return SoftExtended::DivideBy(a, b); }

@@ -1,3 +1,8 @@
+// The fast reader: ReadNumberText picks a path by the text's length, the
+// short and medium texts' fields found a word at a time (short_text.h,
+// medium_text.h), the rest by ReadText; mantissas below 2^64 in integers,
+// longer ones by their leading digits. Each path gives the plain reader's
+// bits (plain_reader.cpp), which the tests and fuzzers hold it against.
 #include "dentaku/number_text.h"
 
 #include <algorithm>
@@ -9,97 +14,32 @@
 
 #include "byte_order.h"
 #include "dentaku/exceptions.h"
-#include "decimal_digits.h"
 #include "extended_rounding.h"
 #include "medium_text.h"
 #include "powers_of_ten.h"
-#include "processor_level.h"
-#include "reading.h"
+#include "reading_steps.h"
 #include "scaling.h"
 #include "short_text.h"
-#include "writer_scaling.h"
-#include "writing.h"
 
 namespace dentaku {
 namespace {
 
 using detail::EightDigitValuesToInteger;
 using detail::Extended;
-using detail::ScaleByPowerOfTen;
-
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-// Above 9 for every byte that is not a digit.
-constexpr unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
-
-constexpr ReadResult kNotANumber{ReadStatus::NotANumber, 0.0};
-constexpr int kExponentDigitsWhileBelow = 500;
-constexpr Extended kTen = Extended::FromInteger(10);
-
-const char* SkipDigits(const char* p, const char* end) {
-    while (p != end && IsDigit(*p)) ++p;
-    return p;
-}
-
-// Sixteen bytes as one vector (a GNU extension that every target compiles,
-// into vector instructions where it has them), for the scans of long texts.
-typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
-
-inline SixteenBytes LoadSixteen(const char* p) {
-    SixteenBytes bytes;
-    std::memcpy(&bytes, p, 16);
-    return bytes;
-}
-
-// Whether any lane of a comparison's result is set.
-template <typename Lanes>
-inline bool AnyLane(Lanes lanes) {
-    static_assert(sizeof lanes == 16);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &lanes, 16);
-    return (halves[0] | halves[1]) != 0;
-}
-
-// p moved past every copy of one byte, 32 at a time where it can; the usual
-// none or one cost a compare or two.
-[[gnu::always_inline]] inline const char* SkipRepeated(const char* p, const char* end, char byte) {
-    if (p == end || *p != byte) return p;
-    if (++p == end || *p != byte) return p;
-    const auto repeated = static_cast<unsigned char>(byte);
-    while (end - p >= 32 && !AnyLane((LoadSixteen(p) != repeated) | (LoadSixteen(p + 16) != repeated))) p += 32;
-    while (p != end && *p == byte) ++p;
-    return p;
-}
-
-// What follows the mantissa: an optional exponent, then blanks, then the end.
-[[gnu::always_inline]] inline bool ParseExponentToEnd(const char* p, const char* end, int& exponent) {
-    exponent = 0;
-    if (p != end && (*p == 'E' || *p == 'e')) {
-        ++p;
-        bool negative = false;
-        if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-        // A digit left over here fails below, as it is not a blank.
-        for (; p != end && IsDigit(*p) && exponent < kExponentDigitsWhileBelow; ++p)
-            exponent = exponent * 10 + static_cast<int>(DigitValue(*p));
-        if (negative) exponent = -exponent;
-    }
-    return SkipRepeated(p, end, ' ') == end;
-}
+using detail::RoundedTo64Bits;
+using detail::reader::AnyLane;
+using detail::reader::DigitValue;
+using detail::reader::FinishInExtended;
+using detail::reader::IsDigit;
+using detail::reader::kNotANumber;
+using detail::reader::LoadSixteen;
+using detail::reader::ParseExponentToEnd;
+using detail::reader::SixteenBytes;
+using detail::reader::SkipRepeated;
 
 // An extended value's biased exponent less this is the power of two of its
 // significand's last bit.
 constexpr int kBiasAndPoint = 16383 + 63;
-
-// N scaled by 10^scale, negated where the text has a "-", rounded to a double,
-// all in the extended format: the plain algorithm's last steps.
-ReadResult FinishInExtended(Extended n, std::int64_t scale, bool negative) {
-    if (!n.IsZero()) {
-        n = scale <= detail::kScaleToZero ? Extended{} : ScaleByPowerOfTen(n, static_cast<int>(scale));
-        if (!n.IsFinite()) return kNotANumber;
-    }
-    const double rounded = (negative ? -n : n).ToDouble();
-    if (std::isinf(rounded)) return {ReadStatus::Overflow, 0.0};
-    return {ReadStatus::Ok, rounded};
-}
 
 // A double rounded from N > 0 scaled, given the text's sign by its bit (a
 // sign as varied as the texts: no branch); overflow where it rounded to
@@ -138,24 +78,6 @@ bool InOneProductsRange(std::int64_t scale) {
     return FinishUnpacked(unpacked, scale, negative);
 }
 
-// N × 10 (rounded) + digit (rounded) for each digit. Returns false once N has
-// left the extended range.
-bool AccumulateDigits(const char* p, const char* end, Extended& n) {
-    if (n.IsZero())
-        while (p != end && *p == '0') ++p;  // 0 × 10 + 0 stays exactly 0
-    for (; p != end; ++p) {
-        n = n.TimesTenPlus(DigitValue(*p));
-        if (!n.IsFinite()) return false;
-    }
-    return true;
-}
-
-constexpr std::uint64_t kExactPowersOfTen[20] = {
-    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
-    1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
-    100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
-    1000000000000000000ULL, 10000000000000000000ULL};
-
 // Eight bytes: are they all digits? Each high nibble 3, and adding 6 to each
 // low nibble carries nowhere.
 constexpr bool AreEightDigits(std::uint64_t bytes) {
@@ -187,7 +109,8 @@ void TakeExactDigits(const char*& p, const char* end, const char* textEnd, std::
                                                  : detail::LoadLittleEndian64(end - 8) >> (8 * (8 - rest));
     // The subtraction borrows only upwards, from the bytes after the digits
     // taken, which the shift drops.
-    n = n * kExactPowersOfTen[count] + EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
+    n = n * tables::kPowersOfTenBelowTwoTo64[count] +
+        EightDigitValuesToInteger((bytes - 0x3030303030303030) << (8 * (8 - count)));
     p += count;
     left -= count;
 }
@@ -238,17 +161,6 @@ template <bool kLongRuns>
     integer = SkipRepeated(integer, integerEnd, '0');
     if (integer != integerEnd) return (integerEnd - integer) + (fractionEnd - fraction);
     return fractionEnd - SkipRepeated(fraction, fractionEnd, '0');
-}
-
-// An integer v < 2^127 rounded to 64 significant bits, nearest with ties to
-// even, as an integer: the extended format's rounding of an integer.
-constexpr detail::Uint128 RoundedTo64Bits(detail::Uint128 v) {
-    const auto high = static_cast<std::uint64_t>(v >> 64);
-    if (high == 0) return v;
-    const int shift = 64 - std::countl_zero(high);  // 1..63 bits fall below the 64 kept
-    const detail::Uint128 kept = v >> shift;
-    return (kept + detail::RoundsUp(static_cast<std::uint64_t>(kept), static_cast<std::uint64_t>(v) << (64 - shift)))
-           << shift;
 }
 
 // The digits after the first kDigitsAlwaysExact significant ones that can
@@ -432,33 +344,6 @@ constexpr detail::Uint128 TimesTenPlusRounded(detail::Uint128 n, std::uint64_t d
     return FinishLongMantissa(leading, hasTwentyFirst, rest, scale, negative);
 }
 
-} // namespace
-
-[[gnu::noinline]] ReadResult detail::ReadNumberTextReference(std::string_view text, char decimalSeparator) noexcept {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p != end && *p == ' ') ++p;
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    const char* const integerDigits = p;
-    const char* const integerEnd = p = SkipDigits(p, end);
-    const char* fractionDigits = p;
-    if (p != end && *p == decimalSeparator) {
-        fractionDigits = ++p;
-        p = SkipDigits(p, end);
-    }
-    const char* const fractionEnd = p;
-    int exponent;
-    if (p == integerDigits || !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
-
-    Extended n;
-    if (!AccumulateDigits(integerDigits, integerEnd, n) || !AccumulateDigits(fractionDigits, fractionEnd, n))
-        return kNotANumber;
-    return FinishInExtended(n, exponent - (fractionEnd - fractionDigits), negative);
-}
-
-namespace {
-
 ReadResult ReadLongRuns(std::string_view text, char decimalSeparator);
 
 // The common case, a mantissa below 2^64 scaled by one factor, without the
@@ -508,7 +393,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     if (n == 0 || scale == 0) {
         value = static_cast<double>(n);
     } else if (scale > 0 && scale < 20) {
-        value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * kExactPowersOfTen[scale]);
+        value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * tables::kPowersOfTenBelowTwoTo64[scale]);
     } else if (scale > 0 || scale < -27 || !detail::DivideByPowerOfTen(n, static_cast<int>(-scale), value)) {
         return Finish(n, scale, negative);
     }
@@ -519,9 +404,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     return ReadText<true>(text, decimalSeparator);
 }
 
-namespace baseline {
 ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
-} // namespace baseline
 
 // A short text the front end does not value: one it found failing, one with
 // blanks it may be read with, or one with more digits than it takes; those
@@ -529,33 +412,59 @@ ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
 // longer texts are.
 [[gnu::noinline]] ReadResult ReadShortTextFurther(std::string_view text, char decimalSeparator, bool fails) {
     if (fails) return kNotANumber;
-    if (text.size() > kDigitsAlwaysExact) return baseline::ReadMediumText(text, decimalSeparator);
+    if (text.size() > kDigitsAlwaysExact) return ReadMediumText(text, decimalSeparator);
     return ReadText<false>(text, decimalSeparator);
 }
 
-// The entry points: for every processor, and where the engine is built so,
-// for those of the x86-64-v3 level (ReadNumberText picks on the first read).
-namespace baseline {
-#define DENTAKU_READER_TARGET
-#include "reader_entry_points.inc"
-#undef DENTAKU_READER_TARGET
-} // namespace baseline
+// Texts of up to kShortTextMax bytes, read as words built from loads
+// within the text.
+[[gnu::noinline]] ReadResult ReadShortText(std::string_view text, char decimalSeparator) {
+    const detail::ShortTextWords base(text);
+    const detail::ShortFields fields = detail::FindShortFields(base, static_cast<int>(text.size()), decimalSeparator);
+    // Where the separator is a blank, a blank may be either.
+    const bool blanksKnown = (fields.blanks == 0) & (decimalSeparator != ' ');
+    if (!(fields.followsSyntax & fields.fits & blanksKnown)) [[unlikely]]
+        return ReadShortTextFurther(text, decimalSeparator,
+                                    (decimalSeparator != ' ') && detail::ShortTextFails(base, fields));
 
-#if DENTAKU_ISA_CLONES
-namespace newer_processors {
-#define DENTAKU_READER_TARGET gnu::target("arch=x86-64-v3"),
-#include "reader_entry_points.inc"
-#undef DENTAKU_READER_TARGET
-} // namespace newer_processors
-#endif
+    const detail::ShortValue value = detail::ValueShortText(base, fields);
+    const detail::ScaledShort scaled = detail::ScaleShortMantissa(value.mantissa, value.scale);
+    const bool zero = value.mantissa == 0;
+    if (!(zero | scaled.decided)) [[unlikely]]
+        return Finish(value.mantissa, value.scale, fields.negative);
+    // A zero mantissa reads as a zero of the text's sign, whatever the scale.
+    const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(scaled.value) & (std::uint64_t{zero} - 1);
+    return {ReadStatus::Ok, std::bit_cast<double>(magnitude | (std::uint64_t{fields.negative} << 63))};
+}
+
+static_assert(detail::kShortTextMax + 1 >= detail::kMediumTextMin && kDigitsAlwaysExact + 1 >= detail::kMediumTextMin,
+              "every text handed to ReadMediumText is long enough for its loads");
+
+// Texts of kDigitsAlwaysExact + 1 to kMediumTextMax bytes: a mantissa of more
+// than kDigitsAlwaysExact significant digits goes to its valuation from the
+// fields found here, in one pass; every other text to the general reader.
+[[gnu::noinline]] ReadResult ReadMediumText(std::string_view text, char decimalSeparator) {
+    const char* const base = text.data();
+    const int length = static_cast<int>(text.size());
+    const detail::MediumFields fields = detail::FindMediumFields(base, length, decimalSeparator);
+    const char* const integer = base + fields.signLength;
+    const char* const integerEnd = base + fields.integerEnd;
+    const char* const fraction = base + fields.fractionStart;
+    const char* const fractionEnd = base + fields.fractionEnd;
+    const bool manyDigits = (integerEnd - integer) + (fractionEnd - fraction) > kDigitsAlwaysExact;
+    if (!(fields.placed & manyDigits & (decimalSeparator != ' ')) ||
+        SignificantDigits(integer, integerEnd, fraction, fractionEnd) <= kDigitsAlwaysExact) [[unlikely]]
+        return ReadText<false>(text, decimalSeparator);
+    return ReadLongMantissa(integer, integerEnd, fraction, fractionEnd, base + length,
+                            fields.exponent - (fractionEnd - fraction), fields.negative);
+}
 
 } // namespace
 
 ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
-#if DENTAKU_ISA_CLONES
-    if (detail::RunsNewerProcessorCode()) return newer_processors::ReadByLength(text, decimalSeparator);
-#endif
-    return baseline::ReadByLength(text, decimalSeparator);
+    if (text.size() <= detail::kShortTextMax) return ReadShortText(text, decimalSeparator);
+    if (text.size() <= detail::kMediumTextMax) return ReadMediumText(text, decimalSeparator);
+    return ReadText<false>(text, decimalSeparator);
 }
 
 double StrToFloat(std::string_view text, char decimalSeparator) {
@@ -566,211 +475,6 @@ double StrToFloat(std::string_view text, char decimalSeparator) {
     case ReadStatus::NotANumber: break;
     }
     throw EConvertError(NotAFloatMessage(text));
-}
-
-namespace {
-
-constexpr std::uint64_t kTenTo14 = 100000000000000ULL;
-constexpr std::uint64_t kTenTo15 = 1000000000000000ULL;
-constexpr Extended kTenTo18 = tables::kPowersOfTenOnes[18];
-
-// Outside the contract; written plainly rather than left undefined.
-std::size_t WriteNonFinite(double value, char* out) {
-    const char* text = std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
-    const std::size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return length;
-}
-
-// The decimal exponent K of |d| and its significant digits, 0.D × 10^K.
-struct Decimal {
-    char digits[15];
-    int count;  // 1..15, first and last digit not 0
-    int exponent;
-};
-
-using detail::writer::DecimalExponent;
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-Decimal ToDecimal(double magnitude) {
-    int exponent = DecimalExponent(magnitude);
-    Extended scaled = ScaleByPowerOfTen(Extended::FromDouble(magnitude), 18 - exponent).RoundedToInteger();
-    if (scaled >= kTenTo18) {
-        scaled = (scaled / kTen).RoundedToInteger();
-        ++exponent;
-    }
-    // 18 digits d1..d18; round at d16, half away from zero.
-    const std::uint64_t eighteen = scaled.IntegerValue();
-    std::uint64_t fifteen = eighteen / 1000 + ((eighteen / 100) % 10 >= 5 ? 1 : 0);
-    if (fifteen == kTenTo15) {  // the carry ran out of d1
-        fifteen = kTenTo14;
-        ++exponent;
-    }
-    Decimal decimal{};
-    decimal.exponent = exponent;
-    decimal.digits[0] = static_cast<char>('0' + fifteen / kTenTo14);
-    fifteen %= kTenTo14;
-    for (int i = 13; i > 0; i -= 2) {
-        const auto pair = static_cast<std::size_t>(fifteen % 100) * 2;
-        fifteen /= 100;
-        decimal.digits[i] = kDigitPairs[pair];
-        decimal.digits[i + 1] = kDigitPairs[pair + 1];
-    }
-    decimal.count = 15;
-    while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;
-    return decimal;
-}
-
-char* WriteExponent(int exponent, char* out) {
-    if (exponent < 0) {
-        *out++ = '-';
-        exponent = -exponent;
-    }
-    char reversed[4];
-    int n = 0;
-    do {
-        reversed[n++] = static_cast<char>('0' + exponent % 10);
-        exponent /= 10;
-    } while (exponent != 0);
-    while (n > 0) *out++ = reversed[--n];
-    return out;
-}
-
-} // namespace
-
-[[gnu::noinline]] std::size_t detail::WriteNumberTextReference(double value, char decimalSeparator, char* out) noexcept {
-    char* p = out;
-    if (value == 0.0) {
-        *p++ = '0';
-        return 1;
-    }
-    if (!std::isfinite(value)) return WriteNonFinite(value, out);
-    if (std::signbit(value)) *p++ = '-';
-    const Decimal decimal = ToDecimal(std::fabs(value));
-    const int e = decimal.exponent;
-    const char* digits = decimal.digits;
-    const int count = decimal.count;
-
-    if (e > 15 || e < -3) {
-        *p++ = digits[0];
-        if (count > 1) {
-            *p++ = decimalSeparator;
-            std::memcpy(p, digits + 1, static_cast<std::size_t>(count - 1));
-            p += count - 1;
-        }
-        *p++ = 'E';
-        p = WriteExponent(e - 1, p);
-    } else if (e <= 0) {
-        *p++ = '0';
-        *p++ = decimalSeparator;
-        for (int i = 0; i < -e; ++i) *p++ = '0';
-        std::memcpy(p, digits, static_cast<std::size_t>(count));
-        p += count;
-    } else {
-        const int integerDigits = count < e ? count : e;
-        std::memcpy(p, digits, static_cast<std::size_t>(integerDigits));
-        p += integerDigits;
-        for (int i = count; i < e; ++i) *p++ = '0';
-        if (count > e) {
-            *p++ = decimalSeparator;
-            std::memcpy(p, digits + e, static_cast<std::size_t>(count - e));
-            p += count - e;
-        }
-    }
-    return static_cast<std::size_t>(p - out);
-}
-
-namespace {
-
-// Where the text of 0.D × 10^e puts the digits D and the separator: the
-// three layouts as one, the digits and a '0' after them in sixteen bytes,
-// opened at the separator's place, over eight '0's that below one give the
-// "0" and up to three zeros in front of them.
-struct DigitLayout {
-    std::uint8_t integerDigits;  // before the separator, filled out with '0's
-    std::uint8_t opening;        // where the digits open for it: 16 opens nothing
-    std::uint8_t digitsAt;       // where the digits start
-    std::uint8_t leadingZeros;   // "0", then -e zeros, below one
-    std::uint8_t scientific;     // 1 where an exponent follows
-};
-
-constexpr DigitLayout MakeDigitLayout(int e) {
-    if (e > 15 || e < -3) return {1, 1, 0, 0, 1};
-    if (e <= 0) return {1, 16, static_cast<std::uint8_t>(2 - e), static_cast<std::uint8_t>(1 - e), 0};
-    return {static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(e), 0, 0, 0};
-}
-
-// The layouts of e from kFirstLaidOut to kLastLaidOut; every e beyond lays
-// out as the nearer end, in the scientific form.
-constexpr int kFirstLaidOut = -4;
-constexpr int kLastLaidOut = 16;
-constexpr auto kDigitLayouts = [] {
-    std::array<DigitLayout, kLastLaidOut - kFirstLaidOut + 1> layouts{};
-    for (int e = kFirstLaidOut; e <= kLastLaidOut; ++e)
-        layouts[static_cast<std::size_t>(e - kFirstLaidOut)] = MakeDigitLayout(e);
-    return layouts;
-}();
-
-// The text of 0.D × 10^e, D the digits of 10^14 <= fifteen < 10^15, its sign
-// before it, laid out by table rather than by conditions, which the compiler
-// would make branches. Every store falls within the kMaxNumberTextLength
-// bytes of out, the exponent's too: four bytes and one, at most at out[17]
-// (after a sign and 16 bytes); the fixed forms send it to a scratch word
-// instead. Nothing is read back.
-[[gnu::always_inline]] inline std::size_t WriteDecimalText(std::uint64_t fifteen, int e, bool negative,
-                                                           char separator, char* out) {
-    const detail::SixteenBytes digits = detail::SixteenDigitValues(fifteen);
-    const int count = detail::SignificantDigits(digits);
-    const int laidOutAs = std::clamp(e, kFirstLaidOut, kLastLaidOut);
-    const DigitLayout& layout = kDigitLayouts[static_cast<std::size_t>(laidOutAs - kFirstLaidOut)];
-    const int shownDigits = layout.leadingZeros + count;
-    const int mantissaLength = shownDigits > layout.integerDigits ? shownDigits + 1 : layout.integerDigits;
-
-    *out = '-';
-    char* const p = out + static_cast<int>(negative);
-    detail::StoreLittleEndian64(p, detail::kAsciiZeros);
-    detail::StoreSixteen(p + layout.digitsAt,
-                         detail::OpenedAt(detail::AsText(digits), detail::kOpeningMasks.data() + 16 - layout.opening));
-    p[layout.integerDigits] = separator;
-    int exponentLength;
-    const std::uint64_t exponent = detail::ExponentText(e - 1, exponentLength);
-    char scratch[5];
-    char* const exponentAt = layout.scientific != 0 ? p + mantissaLength : scratch;
-    detail::StoreLittleEndian32(exponentAt, static_cast<std::uint32_t>(exponent));
-    exponentAt[4] = static_cast<char>(exponent >> 32);
-    const int shownExponentLength = exponentLength & -static_cast<int>(layout.scientific);
-    return static_cast<std::size_t>(static_cast<int>(negative) + mantissaLength + shownExponentLength);
-}
-
-} // namespace
-
-// The plain algorithm's steps in integers, which give the same bits on
-// either extended type: the scaling's two rounded operations and the
-// rounding to an integer (writer_scaling.h), the division by ten, the
-// rounding at the 16th digit, and then the text (WriteDecimalText); the
-// scaling by one product wherever that decides the digits, about 998 values
-// in 1000. The only branch on the value is whether the one product decides.
-std::size_t WriteNumberText(double value, char decimalSeparator, char* out) noexcept {
-    if (value == 0.0) {
-        *out = '0';
-        return 1;
-    }
-    if (!std::isfinite(value)) return WriteNonFinite(value, out);
-    const double magnitude = std::fabs(value);
-    const detail::writer::FifteenDigits rounded = detail::writer::RoundToFifteenDigits(magnitude);
-    const std::uint64_t fifteen = rounded.digits;
-    const int e = rounded.exponent;
-
-    return WriteDecimalText(fifteen, e, std::signbit(value), decimalSeparator, out);
-}
-
-std::string FloatToStr(double value, char decimalSeparator) {
-    char buffer[kMaxNumberTextLength];
-    return std::string(buffer, WriteNumberText(value, decimalSeparator, buffer));
 }
 
 } // namespace dentaku
