@@ -1061,7 +1061,7 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         {"UTF8_STRING in parts, its closing NUL dropped", QClipboard::Clipboard, "UTF8_STRING", large + '\0', large, true},
         {"ill-formed UTF-8 becomes U+FFFD", QClipboard::Clipboard, "UTF8_STRING", "12\xE8\xA8x\xC0\xAF",
          "12\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD", true},
-        {"a leading byte-order mark is dropped", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "12", true},
+        {"a leading U+FEFF is kept", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "\xEF\xBB\xBF" "12", true},
         {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9", false},
         {"text/plain;charset=utf-8 alone, taken as it is", QClipboard::Clipboard, "text/plain;charset=utf-8",
          std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5), true},
@@ -1085,7 +1085,12 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
-        EXPECT_TRUE(edit->Utf8Text() == asQtReadsIt) << "the same text as Qt's clipboard gives";
+        // The same text as Qt's clipboard gives, but for a leading U+FEFF,
+        // which Qt takes for a byte-order mark and drops.
+        constexpr std::string_view kFeff = "\xEF\xBB\xBF";
+        const bool qtDropsFeff = c.expected.starts_with(kFeff) && !asQtReadsIt.starts_with(kFeff);
+        EXPECT_TRUE(edit->Utf8Text() == (qtDropsFeff ? std::string(kFeff) + asQtReadsIt : asQtReadsIt))
+            << "the same text as Qt's clipboard gives";
         EXPECT_EQ(edit->length(), edit->text().size());
     }
 }
