@@ -21,8 +21,8 @@
 //   close_ms        closing and destroying the window
 //   paste_peak_rss_kib  VmHWM just after the paste
 //   peak_rss_kib    VmHWM at the end (the error box included)
-#include "Unit1.h"
-#include "application.h"
+#include "form/Unit1.h"
+#include "shell/application.h"
 #include "controls/TEdit.h"
 
 #include <dentaku/calculator.h>

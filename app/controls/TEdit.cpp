@@ -1,7 +1,7 @@
 #include "TEdit.h"
 
-#include "application.h"
-#include "x_selection.h"
+#include "shell/application.h"
+#include "platform/x_selection.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

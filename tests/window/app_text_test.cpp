@@ -1,6 +1,6 @@
 // The shell's display-free texts: title, closing point, elision, scaling
 // arithmetic and the numeric locale's separator.
-#include "app_text.h"
+#include "shell/app_text.h"
 #include "middle_dot_locale.h"
 
 #include <gtest/gtest.h>

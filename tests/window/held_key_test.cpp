@@ -2,8 +2,8 @@
 // so that its own auto-repeat runs, while busy processes load every core:
 // Space presses the button once, on release, however long it is held; Enter
 // presses it once per repeat.
-#include "Unit1.h"
-#include "application.h"
+#include "form/Unit1.h"
+#include "shell/application.h"
 #include "fake_keyboard.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // A form-resource table without TFORM1: the program built with it cannot
 // create its main window, which is how the start-up failure is tested.
-#include "form_resources.h"
+#include "form/form_resources.h"
 
 namespace dentaku::app {
 

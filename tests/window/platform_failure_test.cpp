@@ -1,6 +1,6 @@
 // The line for a platform Qt cannot start, from the messages Qt 6.4 logs
 // (copied from real runs) and the displays the environment names.
-#include "platform_failure.h"
+#include "shell/platform_failure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Linked into the test build whose main window cannot be created: reports on
 // standard output every box and window that appears, then answers the box
 // with OK as a user would. The test script reads the report and the exit code.
-#include "Unit1.h"
+#include "form/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

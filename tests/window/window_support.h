@@ -3,8 +3,8 @@
 // not told to expect, so no test hangs on a modal box), and key helpers.
 #pragma once
 
-#include "Unit1.h"
-#include "application.h"
+#include "form/Unit1.h"
+#include "shell/application.h"
 #include "controls/TEdit.h"
 
 #include <QAbstractButton>

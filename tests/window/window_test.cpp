@@ -3,10 +3,10 @@
 // bad input, and a model-based run against the engine.
 #include "window_support.h"
 
-#include "app_text.h"
-#include "controls/x_selection.h"
+#include "shell/app_text.h"
+#include "platform/x_selection.h"
 #include "middle_dot_locale.h"
-#include "resources/MAINICON.xpm"
+#include "shell/resources/MAINICON.xpm"
 
 #include <dentaku/calculator.h>
 #include <dentaku/exceptions.h>

@@ -1,9 +1,9 @@
 #include "TForm.h"
 
 #include "accessibility.h"
-#include "app_text.h"
+#include "shell/app_text.h"
 #include "controls/TEdit.h"
-#include "application.h"
+#include "shell/application.h"
 #include "form_resources.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "application.h"
+#include "shell/application.h"
 #include "controls/TEdit.h"
 
 #include <QPushButton>

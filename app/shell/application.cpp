@@ -1,10 +1,9 @@
 #include "application.h"
 
-#include "accessibility.h"
+#include "form/accessibility.h"
 #include "app_text.h"
-#include "font_config_load.h"
 #include "platform_failure.h"
-#include "held_keys.h"
+#include "platform/held_keys.h"
 #include "qt_arguments.h"
 
 #include <QClipboard>
@@ -84,7 +83,6 @@ int& BeforeQt(int& argc) {
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-    dentaku::app::StartLoadingFontConfig();
     outerMessageHandler = qInstallMessageHandler(StartupMessageHandler);
     return argc;
 }
@@ -201,7 +199,6 @@ QPixmap MainIcon() {
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(BeforeQt(dentaku::app::QtArgumentCount(argc)), dentaku::app::QtArgumentVector(argv)) {
-    dentaku::app::AwaitFontConfig();
     ReleaseHeldMessages();
     dentaku::app::ReportHeldKeysOnce();
     Application = this;

@@ -1,6 +1,6 @@
 #include "ending.h"
 
-#include "application.h"
+#include "shell/application.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
-#include "Unit1.h"
+#include "form/Unit1.h"
 #include "application.h"
-#include "ending.h"
+#include "platform/ending.h"
 
 #include <malloc.h>
 

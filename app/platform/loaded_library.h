@@ -1,5 +1,5 @@
 // Libraries reached through the copy Qt has loaded, not linked: XCB through
-// Qt's X11 plugin, fontconfig through its GUI library. Linked, a library
+// Qt's X11 plugin. Linked, a library
 // would stand in the global symbol scope before Qt, and every symbol the
 // dynamic linker looks up at start-up, most of them Qt's own, would be
 // looked for in it first.
