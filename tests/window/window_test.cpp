@@ -438,13 +438,16 @@ TEST_F(Window, EntrySelectsAllOnlyWhenReachedByTheKeyboard) {
     EXPECT_EQ(form->Edit1->cursorPosition(), 0) << "the caret goes where the user clicked";
 }
 
-// Reads the option the style draws a button with.
+// Reads the option the style draws a button with, through a member pointer
+// taken in a subclass: the button itself is no such subclass.
 struct ButtonPeek : QPushButton {
-    using QPushButton::initStyleOption;
+    static void InitStyleOption(const QPushButton& button, QStyleOptionButton* option) {
+        (button.*&ButtonPeek::initStyleOption)(option);
+    }
 };
 bool DrawnAsDefault(QPushButton* button) {
     QStyleOptionButton option;
-    static_cast<ButtonPeek*>(button)->initStyleOption(&option);
+    ButtonPeek::InitStyleOption(*button, &option);
     return (option.features & QStyleOptionButton::DefaultButton) != 0;
 }
 
@@ -943,6 +946,9 @@ bool HasMoreThanOneColour(const QImage& image) {
 // entry's text is small: replacing a text larger than the headroom needs as
 // much again for its undo.
 TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoesOn) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's operator new ends the process where memory runs out, never throws";
+#endif
     constexpr std::size_t kHeadroom = 16 << 20;
     const std::string big = std::string(2 * kHeadroom, '7') + "x";
     QApplication::clipboard()->setText(QString(2 * kHeadroom, QChar('5')));
