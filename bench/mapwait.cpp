@@ -138,7 +138,10 @@ Window WaitForMap(Display* display, pid_t pid, const std::string& name, Window e
             const Clock::time_point at = Clock::now();
             Memory memory = MemoryOf(pid, withSmaps);
             const Window w = event.xmap.window;
-            if (w == except || WindowPid(display, w) != pid) continue;
+            // A window without _NET_WM_PID (an Xt program's, such as xcalc's)
+            // is known by its title alone: the display is the benchmark's.
+            const long owner = WindowPid(display, w);
+            if (w == except || (owner != pid && (owner != -1 || name.empty()))) continue;
             if (!name.empty() && WindowName(display, w) != name) continue;
             if (!Viewable(display, w)) continue;
             mappedAt = at;

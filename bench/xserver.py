@@ -17,8 +17,8 @@ def need(tool, package):
 
 
 class XServer:
-    """A private Xvfb (display number chosen by the server) or, with
-    use_display, the $DISPLAY in force."""
+    """A private Xvfb through scripts/own-display or, with use_display, the
+    $DISPLAY in force."""
 
     def __init__(self, use_display):
         self.process = None
@@ -28,21 +28,16 @@ class XServer:
             self.display = os.environ["DISPLAY"]
             return
         need("Xvfb", "xvfb")
-        read, write = os.pipe()
+        # The one launcher of the tests and scripts/test, with its start lock:
+        # it serves a shell that prints the display and waits for its input
+        # to close.
+        launcher = os.path.join(HERE, "..", "scripts", "own-display")
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-dpi", "96",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        with os.fdopen(read, "rb") as f:
-            while not number.endswith(b"\n"):
-                chunk = f.read(1)
-                if not chunk:
-                    sys.exit("Xvfb did not start")
-                number += chunk
-        self.display = ":" + number.decode().strip()
+            [launcher, "sh", "-c", 'printf "%s\\n" "$DISPLAY"; exec cat >/dev/null'],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.display = self.process.stdout.readline().strip()
+        if not self.display:
+            sys.exit("Xvfb did not start")
 
     def env(self):
         env = dict(os.environ, DISPLAY=self.display)
@@ -51,7 +46,7 @@ class XServer:
 
     def close(self):
         if self.process is not None:
-            self.process.terminate()
+            self.process.stdin.close()  # the launcher then ends its server
             self.process.wait()
 
 

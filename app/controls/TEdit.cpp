@@ -1,7 +1,8 @@
 #include "TEdit.h"
 
-#include "shell/application.h"
-#include "platform/x_selection.h"
+#include "selection_source.h"
+
+#include "dispatch/dispatch.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -201,19 +202,18 @@ QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object) {
 // Text to drop, as QLineEdit takes it: plain text itself, not what Qt's
 // hasText() also counts, a list of URLs without it.
 bool HasPlainText(const QMimeData& data) { return data.hasFormat(QStringLiteral("text/plain")); }
-// The clipboard's text as UTF-8. Another X client's UTF-8 bytes are taken
-// as they come, without Qt's UTF-16 copy of them, and kept as they are when
-// well-formed; any other form, and the program's own text, come through
-// Qt's clipboard, whose QString lasts only until it is encoded.
+// The clipboard's text as UTF-8. Another program's UTF-8 bytes are taken
+// as they come from the platform's reader, without Qt's UTF-16 copy of them,
+// and kept as they are when well-formed; any other form, and the program's
+// own text, come through Qt's clipboard, whose QString lasts only until it is
+// encoded.
 std::string PastedText(QClipboard::Mode mode) {
     using namespace dentaku::controls;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    const bool fromX = qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
     const bool own = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-    if (fromX && !own) {
-        // Qt connects to $DISPLAY: it is given no -display.
-        const XSelection which = mode == QClipboard::Selection ? XSelection::Primary : XSelection::Clipboard;
-        if (std::optional<Utf8SelectionBytes> received = ReadUtf8Selection({}, which, kGrowthRoom)) {
+    if (SelectionReader* const reader = InstalledSelectionReader(); reader != nullptr && !own) {
+        const Selection which = mode == QClipboard::Selection ? Selection::Primary : Selection::Clipboard;
+        if (std::optional<Utf8SelectionBytes> received = reader->ReadUtf8(which, kGrowthRoom)) {
             // As Qt reads UTF8_STRING: without one closing NUL.
             if (received->utf8String && !received->bytes.empty() && received->bytes.back() == '\0')
                 received->bytes.pop_back();

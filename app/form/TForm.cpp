@@ -1,10 +1,11 @@
 #include "TForm.h"
 
 #include "accessibility.h"
-#include "shell/app_text.h"
-#include "controls/TEdit.h"
-#include "shell/application.h"
 #include "form_resources.h"
+#include "mul_div.h"
+
+#include "controls/TEdit.h"
+#include "dispatch/dispatch.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -71,7 +72,7 @@ TForm::TForm(std::string_view className, std::span<const PublishedMethod> method
     ScaleToScreen();
     PlaceOnScreen();
     ScrollWhenTooSmall();
-    InstallAccessibleRoles();
+    InstallAccessibleRoles(TForm::staticMetaObject);
     announcer_ = new TAnnouncer(this);
 }
 
@@ -192,7 +193,7 @@ QFont TForm::DescribedFont() {
     const int designPpi = IntSetting(this, "PixelsPerInch");
     const int ppi = logicalDpiY();
     int fontHeight = IntSetting(this, "FontHeight");
-    if (designPpi > 0 && ppi != designPpi) fontHeight = dentaku::app::MulDiv(fontHeight, ppi, designPpi);
+    if (designPpi > 0 && ppi != designPpi) fontHeight = dentaku::form::MulDiv(fontHeight, ppi, designPpi);
 
     // Looked up once per name: the description sets the font's name, height
     // and resolution one by one, and the installed faces stay the same.
@@ -220,7 +221,7 @@ void TForm::ApplyDescribedFont() {
 // screen: the font follows the resolution, the controls follow the measured
 // height of the text "0" in that font. The window's own frame is not scaled.
 void TForm::ScaleToScreen() {
-    using dentaku::app::MulDiv;
+    using dentaku::form::MulDiv;
     const int designTextHeight = IntSetting(this, "TextHeight");
     ApplyDescribedFont();
     const QFontMetrics metrics(font());
@@ -279,12 +280,6 @@ void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FitFrame();
     ScrollWhenTooSmall();
-}
-
-void TForm::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange && Application != nullptr)
-        Application->ReadDecimalSeparator();
-    QWidget::changeEvent(event);
 }
 
 // The font settings take effect as the description sets them, before it

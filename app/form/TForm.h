@@ -4,6 +4,8 @@
 // scaling by the measured text height, and placement by its outer frame.
 #pragma once
 
+#include <dentaku/exceptions.h>
+
 #include <QFont>
 #include <QList>
 #include <QMargins>
@@ -14,6 +16,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+// A form whose stored description the program lacks.
+class EResNotFound : public dentaku::Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EResNotFound"; }
+};
 
 class QAbstractButton;
 class QScrollArea;
@@ -61,7 +70,6 @@ protected:
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

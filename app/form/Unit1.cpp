@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
-#include "shell/application.h"
+#include "number_format.h"
+
 #include "controls/TEdit.h"
 
 #include <QPushButton>
@@ -45,8 +46,7 @@ void TForm1::Button5Click(QObject*) { Step(dentaku::Button::Divide); }
 // here has changed.
 void TForm1::Step(dentaku::Button button) {
     const dentaku::StepResult result =
-        dentaku::Step({Accumulator, PendingOp}, Edit1->Utf8Text(), button,
-                      Application->DecimalSeparator());
+        dentaku::Step({Accumulator, PendingOp}, Edit1->Utf8Text(), button, dentaku::form::DecimalSeparator());
     Accumulator = result.state.Accumulator;
     PendingOp = result.state.PendingOp;
     if (result.entryText) {

@@ -1,13 +1,14 @@
 #include "accessibility.h"
 
-#include "TForm.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QMessageBox>
 
 namespace {
+
+// The class whose top-level widgets answer as frames.
+const QMetaObject* frameClass = nullptr;
 
 QAccessibleInterface* AccessibleRoleFor(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
@@ -17,7 +18,7 @@ QAccessibleInterface* AccessibleRoleFor(const QString& className, QObject* objec
     if (className != QLatin1String(object->metaObject()->className())) return nullptr;
     if (qobject_cast<TAnnouncer*>(object) != nullptr)
         return new QAccessibleWidget(widget, QAccessible::Notification);
-    if (qobject_cast<TForm*>(object) != nullptr && widget->isWindow())
+    if (frameClass != nullptr && object->metaObject()->inherits(frameClass) && widget->isWindow())
         return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;
 }
@@ -25,7 +26,10 @@ QAccessibleInterface* AccessibleRoleFor(const QString& className, QObject* objec
 } // namespace
 
 // Qt keeps one entry per factory, however often it is installed.
-void InstallAccessibleRoles() { QAccessible::installFactory(&AccessibleRoleFor); }
+void InstallAccessibleRoles(const QMetaObject& forms) {
+    frameClass = &forms;
+    QAccessible::installFactory(&AccessibleRoleFor);
+}
 
 TAnnouncer::TAnnouncer(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Announcer"));

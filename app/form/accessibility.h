@@ -7,10 +7,11 @@
 
 class QMessageBox;
 
-// Lets every form answer as a frame (Qt's interface for a plain top-level
-// widget is a filler) and the announcer as a notification. Safe to call more
-// than once; needs the application object.
-void InstallAccessibleRoles();
+// Lets every top-level widget of the class `forms` (or derived from it)
+// answer as a frame (Qt's interface for a plain top-level widget is a
+// filler) and the announcer as a notification. Safe to call more than once;
+// needs the application object.
+void InstallAccessibleRoles(const QMetaObject& forms);
 
 // Speaks a text to screen readers without moving the focus. Screen readers
 // voice a text change only in the focused object, and Qt 6.4 has no

@@ -10,7 +10,7 @@
 
 #include "loaded_library.h"
 
-namespace dentaku::app {
+namespace dentaku::platform {
 
 void ReportHeldKeysOnce() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -32,4 +32,4 @@ void ReportHeldKeysOnce() {
     }
 }
 
-} // namespace dentaku::app
+} // namespace dentaku::platform

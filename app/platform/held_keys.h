@@ -5,7 +5,7 @@
 // a held Space then pressed a button several times.
 #pragma once
 
-namespace dentaku::app {
+namespace dentaku::platform {
 
 // Asks the X server for detectable auto-repeat on Qt's connection: a held
 // key repeats as presses alone, and its one release comes when it is let
@@ -13,4 +13,4 @@ namespace dentaku::app {
 // held; Enter presses it once per repeat. Does nothing on other platforms.
 void ReportHeldKeysOnce();
 
-} // namespace dentaku::app
+} // namespace dentaku::platform

@@ -7,7 +7,7 @@
 
 #include <dlfcn.h>
 
-namespace dentaku::app {
+namespace dentaku::platform {
 
 // `name` in the loaded library `file`, or nullptr where either is missing.
 // The global scope is searched first: a library that one of Qt's own
@@ -25,4 +25,4 @@ Function* LoadedSymbol(const char* file, const char* name) {
     return symbol;
 }
 
-} // namespace dentaku::app
+} // namespace dentaku::platform

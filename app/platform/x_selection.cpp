@@ -1,4 +1,7 @@
 #include "x_selection.h"
+#include "selection_reader.h"
+
+#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -18,7 +21,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace dentaku::controls {
+namespace dentaku::platform {
 
 namespace {
 
@@ -42,7 +45,7 @@ const XcbFunctions* LoadXcb() {
         static XcbFunctions functions;
         bool complete = true;
 #define DENTAKU_XCB_LOAD(name)                                                                   \
-    functions.name = app::LoadedSymbol<std::remove_pointer_t<decltype(functions.name)>>(      \
+    functions.name = LoadedSymbol<std::remove_pointer_t<decltype(functions.name)>>(      \
         "libxcb.so.1", "xcb_" #name);                                                          \
     complete = complete && functions.name != nullptr;
         DENTAKU_XCB_FUNCTIONS(DENTAKU_XCB_LOAD)
@@ -320,7 +323,7 @@ std::optional<std::vector<xcb_atom_t>> Targets(xcb_connection_t* c, xcb_window_t
 
 } // namespace
 
-std::optional<Utf8SelectionBytes> ReadUtf8Selection(const std::string& displayName, XSelection which,
+std::optional<Utf8SelectionBytes> ReadUtf8Selection(const std::string& displayName, Selection which,
                                                     std::size_t room) {
     if (LoadXcb() == nullptr) return std::nullopt;
     const Connection connection(displayName);
@@ -329,7 +332,7 @@ std::optional<Utf8SelectionBytes> ReadUtf8Selection(const std::string& displayNa
     if (connection.Broken() || screen == nullptr) return std::nullopt;
     const std::optional<Atoms> atoms = InternAtoms(c);
     if (!atoms) return std::nullopt;
-    const xcb_atom_t selection = which == XSelection::Primary ? xcb_atom_t{XCB_ATOM_PRIMARY} : (*atoms)[kClipboard];
+    const xcb_atom_t selection = which == Selection::Primary ? xcb_atom_t{XCB_ATOM_PRIMARY} : (*atoms)[kClipboard];
 
     const XcbPtr<xcb_get_selection_owner_reply_t> owner(
         Xcb().get_selection_owner_reply(c, Xcb().get_selection_owner(c, selection), nullptr));
@@ -358,4 +361,15 @@ std::optional<Utf8SelectionBytes> ReadUtf8Selection(const std::string& displayNa
     return result;
 }
 
-} // namespace dentaku::controls
+std::optional<Utf8SelectionBytes> XSelectionReader::ReadUtf8(Selection which, std::size_t room) {
+    if (qGuiApp == nullptr || qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr)
+        return std::nullopt;
+    return ReadUtf8Selection({}, which, room);
+}
+
+controls::SelectionReader& PlatformSelectionReader() {
+    static XSelectionReader reader;
+    return reader;
+}
+
+} // namespace dentaku::platform

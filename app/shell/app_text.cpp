@@ -171,12 +171,6 @@ std::string ShownMessage(std::string_view message, std::size_t maxChars) {
     return ElideMiddleWithSuffix(message, NeedsClosingPoint(message) ? "." : "", maxChars);
 }
 
-int MulDiv(int a, int b, int c) {
-    const long long product = static_cast<long long>(a) * b;
-    const long long magnitude = (2 * (product < 0 ? -product : product) + c) / (2LL * c);
-    return static_cast<int>(product < 0 ? -magnitude : magnitude);
-}
-
 std::string NumericLocaleName() {
     for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
         const char* value = std::getenv(variable);

@@ -55,11 +55,6 @@ inline constexpr std::size_t kCharactersBetweenBreaks = 4;
 //     "'12a' は" -> unchanged    "12345678901234567 x" -> "1234\u200B5678\u200B…\u200B7 x"
 std::string WithBreakOpportunities(std::string_view message, std::size_t longestRun = kLongestUnbrokenRun);
 
-// a × b / c rounded to the nearest whole number, halves away from zero: how
-// sizes follow the screen's resolution and the font's height (c > 0).
-//     MulDiv(-12, 120, 96) -> -15    MulDiv(168, 13, 12) -> 182    MulDiv(5, 1, 2) -> 3
-int MulDiv(int a, int b, int c);
-
 // The locale name that decides the numeric format: the first non-empty of
 // LC_ALL, LC_NUMERIC and LANG; empty when none is set.
 std::string NumericLocaleName();

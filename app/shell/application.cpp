@@ -1,10 +1,16 @@
 #include "application.h"
 
-#include "form/accessibility.h"
 #include "app_text.h"
 #include "platform_failure.h"
-#include "platform/held_keys.h"
 #include "qt_arguments.h"
+
+#include "controls/selection_source.h"
+#include "form/accessibility.h"
+#include "form/mul_div.h"
+#include "form/number_format.h"
+#include "platform/held_keys.h"
+#include "platform/process.h"
+#include "platform/selection_reader.h"
 
 #include <QClipboard>
 #include <QIcon>
@@ -21,10 +27,7 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,10 +41,11 @@ TApplication* Application = nullptr;
 
 namespace {
 
-std::string ExecutablePath() {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+// The locale's decimal separator for the steps: the one place it is read,
+// at the start and on each change of the locale.
+void ReadDecimalSeparator() {
+    dentaku::form::SetDecimalSeparator(
+        dentaku::app::DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()));
 }
 
 // Messages Qt prints while it connects to the display are held back: if it
@@ -175,7 +179,7 @@ void FitTextToResolution(QMessageBox& box) {
 void FitIconToResolution(QMessageBox& box) {
     auto* iconLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
     if (iconLabel == nullptr) return;
-    const int size = dentaku::app::MulDiv(32, box.logicalDpiX(), 96);
+    const int size = dentaku::form::MulDiv(32, box.logicalDpiX(), 96);
     const QPixmap shown = iconLabel->pixmap();
     if (shown.isNull() || shown.width() == size) return;
     QPixmap pixmap = box.style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(size);
@@ -200,10 +204,14 @@ QPixmap MainIcon() {
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(BeforeQt(dentaku::app::QtArgumentCount(argc)), dentaku::app::QtArgumentVector(argv)) {
     ReleaseHeldMessages();
-    dentaku::app::ReportHeldKeysOnce();
+    dentaku::platform::ReportHeldKeysOnce();
     Application = this;
+    dentaku::dispatch::RegisterFailureHandler([](QObject* Sender, const dentaku::Exception& E) {
+        if (Application != nullptr) Application->HandleException(Sender, E);
+    });
+    dentaku::controls::InstallSelectionReader(&dentaku::platform::PlatformSelectionReader());
     LoadPlatformTranslations(*this);
-    title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(ExecutablePath()));
+    title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(dentaku::platform::ExecutablePath()));
     setWindowIcon(QIcon(MainIcon()));
     // Ties the window to the installed desktop entry: on Wayland this is the
     // window's app id, by which the desktop finds the entry's name and icon.
@@ -214,12 +222,12 @@ TApplication::TApplication(int& argc, char** argv)
 TApplication::~TApplication() {
     delete mainForm_;
     mainForm_ = nullptr;
+    dentaku::controls::InstallSelectionReader(nullptr);
+    dentaku::dispatch::RegisterFailureHandler(nullptr);
     Application = nullptr;
 }
 
-void TApplication::ReadDecimalSeparator() {
-    decimalSeparator_ = dentaku::app::DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName());
-}
+char TApplication::DecimalSeparator() const { return dentaku::form::DecimalSeparator(); }
 
 void TApplication::Run() {
     if (mainForm_ != nullptr) mainForm_->show();

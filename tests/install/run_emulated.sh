@@ -6,7 +6,7 @@
 set -uo pipefail
 wm_close=$1
 shift
-: "${DISPLAY:?the test needs an X server (run it under on_own_display.sh)}"
+: "${DISPLAY:?the test needs an X server (run it under scripts/own-display)}"
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 fail() {

@@ -1,5 +1,6 @@
 // The shell's display-free texts: title, closing point, elision, scaling
 // arithmetic and the numeric locale's separator.
+#include "form/mul_div.h"
 #include "shell/app_text.h"
 #include "middle_dot_locale.h"
 
@@ -15,7 +16,7 @@ namespace {
 using dentaku::app::ApplicationTitleFromPath;
 using dentaku::app::DecimalSeparatorOfLocale;
 using dentaku::app::ElideMiddle;
-using dentaku::app::MulDiv;
+using dentaku::form::MulDiv;
 using dentaku::app::WithClosingPoint;
 
 TEST(ApplicationTitle, FromExecutablePath) {

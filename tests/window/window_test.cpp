@@ -3,6 +3,7 @@
 // bad input, and a model-based run against the engine.
 #include "window_support.h"
 
+#include "form/mul_div.h"
 #include "shell/app_text.h"
 #include "platform/x_selection.h"
 #include "middle_dot_locale.h"
@@ -149,7 +150,7 @@ TEST_F(Window, WindowSettings) {
                                                                    "so frame and client coincide";
     EXPECT_EQ(form->logicalDpiY(), ExpectedDpi());
     EXPECT_EQ(form->devicePixelRatioF(), 1.0) << "Qt's own high-dpi scaling would resize the window";
-    EXPECT_EQ(form->font().pixelSize(), dentaku::app::MulDiv(12, ExpectedDpi(), 96));
+    EXPECT_EQ(form->font().pixelSize(), dentaku::form::MulDiv(12, ExpectedDpi(), 96));
     EXPECT_FALSE(form->font().bold());
     EXPECT_FALSE(form->font().italic());
     const QString face = QFontInfo(form->font()).family();
@@ -821,7 +822,7 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_EQ(box.textFace, QFontInfo(form->font()).family());
         EXPECT_TRUE(box.textWithinBox);
         EXPECT_EQ(box.textLines, 1);
-        EXPECT_EQ(box.iconSize, dentaku::app::MulDiv(32, ExpectedDpi(), 96));
+        EXPECT_EQ(box.iconSize, dentaku::form::MulDiv(32, ExpectedDpi(), 96));
 
         EXPECT_EQ(Entry(), c.entry);
         EXPECT_EQ(Bits(A()), Bits(accumulator));
@@ -1085,9 +1086,9 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         SelectionOwner owner(c.bytes, c.mode, c.target);
         ASSERT_TRUE(owner.Holding());
         const std::string asQtReadsIt = dentaku::controls::ToUtf8(QApplication::clipboard()->text(c.mode));
-        const auto which = c.mode == QClipboard::Selection ? dentaku::controls::XSelection::Primary
-                                                           : dentaku::controls::XSelection::Clipboard;
-        EXPECT_EQ(dentaku::controls::ReadUtf8Selection({}, which, 0).has_value(), c.bytesAsSent);
+        const auto which = c.mode == QClipboard::Selection ? dentaku::controls::Selection::Primary
+                                                           : dentaku::controls::Selection::Clipboard;
+        EXPECT_EQ(dentaku::platform::ReadUtf8Selection({}, which, 0).has_value(), c.bytesAsSent);
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
@@ -1152,7 +1153,7 @@ TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
     ::unsetenv("LC_ALL");
     ::unsetenv("LOCPATH");
     QEvent back(QEvent::LocaleChange);
-    QApplication::sendEvent(form, &back);  // announced to the window this time
+    QApplication::sendEvent(qApp, &back);
     EXPECT_EQ(Application->DecimalSeparator(), '.');
     std::filesystem::remove_all(dir);
 }

@@ -1,16 +1,11 @@
 // How the program ends besides the closing of its main window: a termination
-// signal (SIGTERM, SIGHUP, SIGINT) ends it the same way, and losing the
-// display ends it too; the exit code is 0 either way.
+// signal ends it the same way, and losing the display ends it too; the exit
+// code is 0 either way.
 #pragma once
 
 class QCoreApplication;
 
 namespace dentaku::app {
-
-// Before Qt connects to the display: from here on a termination signal is
-// caught and held until the event loop can act on it. A signal the program
-// was started with ignored (nohup) stays ignored.
-void CatchEndingSignals();
 
 // Once the application object exists: a held signal makes every running
 // event loop end, the error box's too, so Run returns and the program ends
