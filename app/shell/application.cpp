@@ -4,6 +4,7 @@
 #include "platform_failure.h"
 #include "qt_arguments.h"
 
+#include "controls/edit_text.h"
 #include "controls/selection_source.h"
 #include "form/accessibility.h"
 #include "form/mul_div.h"
@@ -142,7 +143,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Copy)) {
-            QGuiApplication::clipboard()->setText(QString::fromStdString(dentaku::app::WithClosingPoint(message_)));
+            QGuiApplication::clipboard()->setText(dentaku::controls::ToQString(dentaku::app::WithClosingPoint(message_)));
             event->accept();
             return;
         }
@@ -211,7 +212,7 @@ TApplication::TApplication(int& argc, char** argv)
     });
     dentaku::controls::InstallSelectionReader(&dentaku::platform::PlatformSelectionReader());
     LoadPlatformTranslations(*this);
-    title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(dentaku::platform::ExecutablePath()));
+    title_ = dentaku::controls::ToQString(dentaku::app::ApplicationTitleFromPath(dentaku::platform::ExecutablePath()));
     setWindowIcon(QIcon(MainIcon()));
     // Ties the window to the installed desktop entry: on Wayland this is the
     // window's app id, by which the desktop finds the entry's name and icon.
@@ -252,7 +253,7 @@ void TApplication::ShowException(const dentaku::Exception& E) {
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(title_);
     box.setTextFormat(Qt::PlainText);  // a message quoting "<b>" shows "<b>"
-    box.setText(QString::fromStdString(dentaku::app::WithBreakOpportunities(shown)));
+    box.setText(dentaku::controls::ToQString(dentaku::app::WithBreakOpportunities(shown)));
     box.setStandardButtons(QMessageBox::Ok);
     NameIcon(box, QStringLiteral("エラー"));
     box.setWindowModality(Qt::ApplicationModal);
