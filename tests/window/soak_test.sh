@@ -89,7 +89,7 @@ end_run() {
   if kill -0 "$pid" 2>/dev/null; then
     local shown=""
     for w in $(xdotool search --all --onlyvisible --pid "$pid" "" 2>/dev/null); do
-      shown+=" \"$(xdotool getwindowname "$w")\""
+      shown+=" \"$(xdotool getwindowname "$w")\" ($(xdotool getwindowgeometry "$w" | awk '/Geometry/ {print $2}'))"
     done
     fail "run $runs (seed $seed): still running 10 s after $how; windows shown:$shown"
   fi
