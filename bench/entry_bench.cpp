@@ -16,6 +16,10 @@
 //                   has painted it: median, p90, max over N keystrokes of a
 //                   shuffled mix (digit, Backspace, Left, Right, Home, End,
 //                   Shift+Left, a click into the box)
+//   compose_ms_*    an input method's event until the entry has painted it:
+//                   median, p90, max over a composition typed at the caret
+//                   (15 kana, one at a time, its caret walked back to its
+//                   start and forth again, then committed), 4 times over
 //   step_ms         the add step alone on the entry's text (the engine's part)
 //   box_ms          click on "+" until the error box has painted
 //   close_ms        closing and destroying the window
@@ -30,6 +34,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QTextCharFormat>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -151,6 +157,10 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     Key(edit, Qt::Key_V, Qt::ControlModifier);
+    // The text arrives once the transfer, which runs on the event loop, ends.
+    QElapsedTimer guard;
+    guard.start();
+    while (Length(edit) == 0 && guard.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
     UntilPainted(counter);
     std::printf("paste_ms=%.1f length=%lld paste_peak_rss_kib=%ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e6,
                 Length(edit), StatusKib("VmHWM:"));
@@ -188,6 +198,37 @@ int main(int argc, char** argv) {
         std::printf("key_ms_median=%.2f key_ms_p90=%.2f key_ms_max=%.2f\n", Percentile(ms, 0.5),
                     Percentile(ms, 0.9), Percentile(ms, 1.0));
     std::fflush(stdout);
+
+    // A composition as Mozc sends it: each event the whole preedit with
+    // its format and caret.
+    {
+        const QString kana = QStringLiteral("でんたくけいさんきにゅうりょく");
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        const auto compose = [&](const QString& preedit, int caret, const QString& commit) {
+            QList<QInputMethodEvent::Attribute> attributes;
+            if (!preedit.isEmpty()) {
+                attributes.append({QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline});
+                attributes.append({QInputMethodEvent::Cursor, caret, 1});
+            }
+            QInputMethodEvent event(preedit, attributes);
+            if (!commit.isEmpty()) event.setCommitString(commit);
+            timer.restart();
+            QApplication::sendEvent(edit, &event);
+            UntilPainted(counter);
+            ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        };
+        ms.clear();
+        for (int round = 0; round < 4; ++round) {
+            for (int n = 1; n <= kana.size(); ++n) compose(kana.left(n), n, {});
+            for (int at = int(kana.size()) - 1; at >= 0; --at) compose(kana, at, {});
+            for (int at = 1; at <= kana.size(); ++at) compose(kana, at, {});
+            compose({}, 0, kana);
+        }
+        std::printf("compose_ms_median=%.2f compose_ms_p90=%.2f compose_ms_max=%.2f\n", Percentile(ms, 0.5),
+                    Percentile(ms, 0.9), Percentile(ms, 1.0));
+        std::fflush(stdout);
+    }
 
     // The engine's share of the box's time: the add step alone on the text
     // (where the entry box can give it without a copy).

@@ -1,5 +1,6 @@
 #include "TEdit.h"
 
+#include "edit_scroll.h"
 #include "selection_source.h"
 
 #include "dispatch/dispatch.h"
@@ -202,26 +203,6 @@ QAccessibleInterface* AccessibleFactory(const QString& key, QObject* object) {
 // Text to drop, as QLineEdit takes it: plain text itself, not what Qt's
 // hasText() also counts, a list of URLs without it.
 bool HasPlainText(const QMimeData& data) { return data.hasFormat(QStringLiteral("text/plain")); }
-// The clipboard's text as UTF-8. Another program's UTF-8 bytes are taken
-// as they come from the platform's reader, without Qt's UTF-16 copy of them,
-// and kept as they are when well-formed; any other form, and the program's
-// own text, come through Qt's clipboard, whose QString lasts only until it is
-// encoded.
-std::string PastedText(QClipboard::Mode mode) {
-    using namespace dentaku::controls;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const bool own = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-    if (SelectionReader* const reader = InstalledSelectionReader(); reader != nullptr && !own) {
-        const Selection which = mode == QClipboard::Selection ? Selection::Primary : Selection::Clipboard;
-        if (std::optional<Utf8SelectionBytes> received = reader->ReadUtf8(which, kGrowthRoom)) {
-            // As Qt reads UTF8_STRING: without one closing NUL.
-            if (received->utf8String && !received->bytes.empty() && received->bytes.back() == '\0')
-                received->bytes.pop_back();
-            return FromReceivedUtf8(std::move(received->bytes));
-        }
-    }
-    return ToUtf8(clipboard->text(mode));
-}
 
 } // namespace
 
@@ -338,16 +319,63 @@ void TEdit::cut() {
 
 void TEdit::paste() { PasteFrom(QClipboard::Clipboard); }
 
+// Another program's text comes from the platform's reader as UTF-8, without
+// Qt's UTF-16 copy of it, kept as it is when well-formed, by a transfer that
+// runs on the event loop; where there is no reader or no owner, and for the
+// program's own text, Qt's clipboard gives it, as a QString that lasts only
+// until it is encoded.
 void TEdit::PasteFrom(int mode) {
+    using namespace dentaku::controls;
+    pasting_.reset();  // a new paste replaces one under way
     // Megabytes may not fit in memory: the failure is reported here, not
     // unwound through Qt's delivery of the key or the click.
     Dispatch(this, [&] {
-        std::string text = PastedText(static_cast<QClipboard::Mode>(mode));
-        if (text.empty() && !model_.HasSelection()) return;
-        const Before before = Begin();
-        model_.Insert(std::move(text));
-        Changed(before, true);
+        const auto clipboardMode = static_cast<QClipboard::Mode>(mode);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const PastePlace place{model_.Revision(), model_.Cursor(), model_.Anchor()};
+        const bool own = clipboardMode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+        if (SelectionReader* const reader = InstalledSelectionReader(); reader != nullptr && !own) {
+            const Selection which = clipboardMode == QClipboard::Selection ? Selection::Primary : Selection::Clipboard;
+            pasting_ = reader->Start(which, kGrowthRoom, [this, place](ReceivedSelection received) {
+                Received(std::move(received), place);
+            });
+            if (pasting_ != nullptr) return;
+        }
+        InsertPasted(ToUtf8(clipboard->text(clipboardMode)), place);
     });
+}
+
+void TEdit::Received(dentaku::controls::ReceivedSelection received, const PastePlace& place) {
+    using End = dentaku::controls::ReceivedSelection::End;
+    // Reported by the transfer itself, which is discarded once it returns.
+    if (pasting_ != nullptr) pasting_.release()->deleteLater();
+    Dispatch(this, [&] {
+        std::string text;
+        switch (received.end) {
+        case End::Nothing:
+            return;
+        case End::OutOfMemory:
+            throw std::bad_alloc();
+        case End::Text:
+            text = dentaku::controls::FromReceivedUtf8(std::move(received.bytes));
+            break;
+        }
+        InsertPasted(std::move(text), place);
+    });
+}
+
+// Text that arrives after the entry's text was changed is dropped rather
+// than put where the caret was: that place may now split what the user
+// typed since, and the edit made after the paste is the user's later word.
+// A caret or selection merely moved meanwhile does not count: the text goes
+// where it was asked for, replacing what was selected then.
+void TEdit::InsertPasted(std::string text, const PastePlace& place) {
+    if (model_.Revision() != place.revision) return;
+    if (text.empty() && place.cursor == place.anchor) return;
+    const Before before = Begin();
+    model_.SetSelection(place.anchor, place.cursor);
+    model_.Insert(std::move(text));
+    Changed(before, true);
 }
 
 void TEdit::CopyToSelection() const {
@@ -363,7 +391,7 @@ TEdit::Before TEdit::Begin() {
     return {model_.Revision(), model_.Cursor(), model_.Anchor()};
 }
 
-void TEdit::Changed(const Before& before, bool edited) {
+TEdit::CaretNews TEdit::Changed(const Before& before, bool edited, Tell tell) {
     ScrollToCursor();
     update();
     if (hasFocus()) StartBlink();
@@ -375,21 +403,28 @@ void TEdit::Changed(const Before& before, bool edited) {
         if (isSignalConnected(QMetaMethod::fromSignal(&TEdit::textChanged))) emit this->textChanged(text());
         if (edited && isSignalConnected(QMetaMethod::fromSignal(&TEdit::textEdited))) emit textEdited(text());
     }
-    if (before.cursor != model_.Cursor()) {
-        if (QAccessible::isActive()) {
-            QAccessibleTextCursorEvent event(this, cursorPosition());
-            QAccessible::updateAccessibility(&event);
-        }
-        emit cursorPositionChanged(ToInt(before.cursor), cursorPosition());
+    CaretNews news;
+    news.moved = before.cursor != model_.Cursor();
+    news.selectionChanged = (before.cursor != before.anchor || model_.HasSelection()) &&
+                            (news.moved || before.anchor != model_.Anchor());
+    news.cursor = cursorPosition();
+    news.selectionStart = ToInt(model_.SelectionStart());
+    news.selectionEnd = ToInt(model_.SelectionEnd());
+    if (tell == Tell::Now) TellCaretNews(news);
+    if (news.moved) emit cursorPositionChanged(ToInt(before.cursor), cursorPosition());
+    if (news.selectionChanged) emit selectionChanged();
+    return news;
+}
+
+void TEdit::TellCaretNews(const CaretNews& news) {
+    if (!QAccessible::isActive()) return;
+    if (news.moved) {
+        QAccessibleTextCursorEvent event(this, news.cursor);
+        QAccessible::updateAccessibility(&event);
     }
-    const bool hadSelection = before.cursor != before.anchor;
-    if ((hadSelection || model_.HasSelection()) &&
-        (before.cursor != model_.Cursor() || before.anchor != model_.Anchor())) {
-        if (QAccessible::isActive()) {
-            QAccessibleTextSelectionEvent event(this, ToInt(model_.SelectionStart()), ToInt(model_.SelectionEnd()));
-            QAccessible::updateAccessibility(&event);
-        }
-        emit selectionChanged();
+    if (news.selectionChanged) {
+        QAccessibleTextSelectionEvent event(this, news.selectionStart, news.selectionEnd);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -457,9 +492,17 @@ const TEdit::Slice& TEdit::CurrentSlice() const {
             slice.preeditAt = model_.Cursor() - slice.start;
             slice.preeditLength = preedit.size();
             text.insert(slice.preeditAt, preedit);
-            QTextCharFormat underline;
-            underline.setFontUnderline(true);
-            formats.append({static_cast<int>(slice.preeditAt), static_cast<int>(slice.preeditLength), underline});
+            if (preeditFormats_.isEmpty()) {
+                // An input method that gives no formats: the composition
+                // is told from the text by an underline.
+                QTextCharFormat underline;
+                underline.setFontUnderline(true);
+                formats.append({static_cast<int>(slice.preeditAt), static_cast<int>(slice.preeditLength), underline});
+            }
+            for (QTextLayout::FormatRange range : preeditFormats_) {
+                range.start += static_cast<int>(slice.preeditAt);
+                formats.append(range);
+            }
         }
         slice.layout = std::make_unique<QTextLayout>(text, font(), const_cast<TEdit*>(this));
         QTextOption option;
@@ -496,7 +539,7 @@ QPointF TEdit::Origin(const Slice& slice) const {
     const QTextLine text = slice.layout->lineAt(0);
     const qreal startX = text.isValid() ? text.cursorToX(0) : 0;
     // The first visible character at the edge the text starts from.
-    const qreal x = slice.rightToLeft ? line.right() + 1 - startX : line.left() - startX;
+    const qreal x = slice.rightToLeft ? line.right() + 1 - startX + preeditScroll_ : line.left() - startX - preeditScroll_;
     return QPointF(x, line.top());
 }
 
@@ -519,6 +562,26 @@ qsizetype TEdit::BackOff(qsizetype position, qreal width) const {
 }
 
 void TEdit::ScrollToCursor() {
+    ScrollTextToCursor();
+    ScrollPreeditToCursor();
+}
+
+void TEdit::ScrollPreeditToCursor() {
+    const Slice& slice = CurrentSlice();
+    const QTextLine line = slice.layout->lineAt(0);
+    // The scroll is counted from the slice's start: a new start, a new count.
+    if (slice.preeditAt < 0 || !line.isValid() || slice.start != preeditScrollFrom_) preeditScroll_ = 0;
+    preeditScrollFrom_ = slice.start;
+    if (slice.preeditAt < 0 || !line.isValid()) return;
+    const qreal startX = line.cursorToX(0);
+    const qreal caret = std::abs(line.cursorToX(static_cast<int>(slice.preeditAt + model_.PreeditCursor())) - startX);
+    const qreal cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    preeditScroll_ = std::round(dentaku::controls::ScrollToShow(preeditScroll_, caret, cursorWidth,
+                                                                std::max(1, LineRect().width()),
+                                                                line.naturalTextWidth()));
+}
+
+void TEdit::ScrollTextToCursor() {
     const qsizetype size = model_.Size();
     const qreal width = std::max(1, LineRect().width());
     const qsizetype caret = model_.Cursor();
@@ -637,7 +700,8 @@ void TEdit::paintEvent(QPaintEvent*) {
     if (dropCaret_ >= 0) {
         // Over a drag the caret shows where the text would go, focus or not.
         slice.layout->drawCursor(&painter, origin, static_cast<int>(LayoutIndex(slice, dropCaret_)), cursorWidth);
-    } else if (hasFocus() && cursorShown_ && model_.Cursor() >= slice.start && model_.Cursor() <= slice.end) {
+    } else if (hasFocus() && cursorShown_ && !(preeditCursorHidden_ && !model_.Preedit().isEmpty()) &&
+               model_.Cursor() >= slice.start && model_.Cursor() <= slice.end) {
         slice.layout->drawCursor(&painter, origin,
                                  static_cast<int>(LayoutIndex(slice, model_.Cursor()) + model_.PreeditCursor()),
                                  cursorWidth);
@@ -770,19 +834,54 @@ bool TEdit::event(QEvent* event) {
 void TEdit::inputMethodEvent(QInputMethodEvent* event) {
     const Before before = Begin();
     const QString& commit = event->commitString();
-    if (model_.HasSelection() && (!commit.isEmpty() || !event->preeditString().isEmpty()))
+    const QString& preedit = event->preeditString();
+    // As QLineEdit takes an event: text coming in replaces the selection;
+    // the replacement is counted from the caret, which keeps its place in
+    // the text when nothing is committed; then the attributes.
+    if ((!commit.isEmpty() || preedit != model_.Preedit() || event->replacementLength() > 0) &&
+        model_.HasSelection())
         model_.RemoveSelection();
-    if (event->replacementLength() > 0) {
-        const qsizetype from = model_.Cursor() + event->replacementStart();
-        model_.Remove(from, from + event->replacementLength());
+    const qsizetype caret = model_.Cursor();
+    const qsizetype from = std::clamp<qsizetype>(caret + event->replacementStart(), 0, model_.Size());
+    qsizetype after = caret;
+    if (event->replacementStart() <= 0)
+        after += commit.size() - std::min<qsizetype>(-qsizetype{event->replacementStart()}, event->replacementLength());
+    if (event->replacementLength() > 0) model_.Remove(from, from + event->replacementLength());
+    if (!commit.isEmpty()) {
+        if (model_.Cursor() != from) model_.MoveCursor(from, false);
+        model_.Insert(QStringView(commit), true);
+    } else if (model_.Cursor() != after) {
+        model_.MoveCursor(after, false);
     }
-    if (!commit.isEmpty()) model_.Insert(QStringView(commit), true);
-    qsizetype preeditCursor = event->preeditString().size();
+
+    qsizetype preeditCursor = preedit.size();
+    preeditCursorHidden_ = false;
+    preeditFormats_.clear();
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor) preeditCursor = attribute.start;
+        switch (attribute.type) {
+        case QInputMethodEvent::Selection: {
+            // In the text, not the preedit.
+            const qsizetype cursor = qsizetype{attribute.start} + attribute.length;
+            model_.SetSelection(attribute.length != 0 ? attribute.start : cursor, cursor);
+            break;
+        }
+        case QInputMethodEvent::Cursor:
+            preeditCursor = attribute.start;
+            preeditCursorHidden_ = attribute.length == 0;
+            break;
+        case QInputMethodEvent::TextFormat: {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            const qsizetype start = std::clamp<qsizetype>(attribute.start, 0, preedit.size());
+            const qsizetype end = std::clamp<qsizetype>(qsizetype{attribute.start} + attribute.length, start, preedit.size());
+            if (format.isValid() && end > start)
+                preeditFormats_.append({static_cast<int>(start), static_cast<int>(end - start), format});
+            break;
+        }
+        default: break;
+        }
     }
-    if (!event->preeditString().isEmpty() || !model_.Preedit().isEmpty())
-        model_.SetPreedit(event->preeditString(), preeditCursor);
+    if (!preedit.isEmpty() || !model_.Preedit().isEmpty()) model_.SetPreedit(preedit, preeditCursor);
+    InvalidateSlice();  // the formats may change alone
     Changed(before, !commit.isEmpty() || event->replacementLength() > 0);
     event->accept();
 }
@@ -796,6 +895,7 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
     case Qt::ImEnabled: return isEnabled();
     case Qt::ImCursorRectangle: return CursorRect();
+    case Qt::ImAnchorRectangle: return model_.HasSelection() ? CaretRect(model_.Anchor(), 0) : CursorRect();
     case Qt::ImFont: return font();
     case Qt::ImCursorPosition: return local(caret);
     case Qt::ImAnchorPosition: return local(model_.Anchor());
@@ -891,8 +991,14 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
         event->reason() == Qt::ShortcutFocusReason)
         model_.SelectAll();
-    Changed(before, false);
+    // Qt tells assistive technology of the focus once this handler is done.
+    // A screen reader told of the new selection before that reads the text
+    // for it, then again for the focus (Orca does): the caret and the
+    // selection are told of after the focus.
+    const CaretNews news = Changed(before, false, Tell::Later);
     QWidget::focusInEvent(event);
+    if (QAccessible::isActive() && (news.moved || news.selectionChanged))
+        QMetaObject::invokeMethod(this, [this, news] { TellCaretNews(news); }, Qt::QueuedConnection);
 }
 
 void TEdit::focusOutEvent(QFocusEvent* event) {

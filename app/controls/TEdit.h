@@ -6,6 +6,7 @@
 #pragma once
 
 #include "edit_model.h"
+#include "selection_source.h"
 
 #include <QBasicTimer>
 #include <QPointer>
@@ -76,6 +77,9 @@ public:
     QSize minimumSizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // A paste from another program is still being received.
+    bool PasteUnderWay() const { return pasting_ != nullptr; }
+
 public slots:
     void clear();
     void undo();
@@ -125,9 +129,22 @@ private:
     };
     // Before a change: what the signals compare with.
     Before Begin();
+    // What a change did to the caret and the selection, as assistive
+    // technology is told of it.
+    struct CaretNews {
+        bool moved = false;
+        bool selectionChanged = false;
+        int cursor = 0;
+        int selectionStart = 0;
+        int selectionEnd = 0;
+    };
+    enum class Tell { Now, Later };
     // After any change of the model: scrolls the caret into view, repaints,
     // restarts the blink, emits the signals. `edited` says the user did it.
-    void Changed(const Before& before, bool edited);
+    // What it did to the caret and the selection reaches assistive
+    // technology at once, or is handed back to be told later.
+    CaretNews Changed(const Before& before, bool edited, Tell tell = Tell::Now);
+    void TellCaretNews(const CaretNews& news);
 
     // The laid-out part of the text: from the first visible character to a
     // little past the right edge, the preedit text in it.
@@ -152,8 +169,11 @@ private:
     QPointF Origin(const Slice& slice) const;
     QRect LineRect() const;
     bool RightToLeft() const;
-    // Moves firstVisible_ so that the caret is in view.
+    // Keeps the caret in view: firstVisible_ moves by characters, and while
+    // a composition is wider than the box, preeditScroll_ by pixels inside it.
     void ScrollToCursor();
+    void ScrollTextToCursor();
+    void ScrollPreeditToCursor();
     // The earliest position p before `position` for which the text [p,
     // position) is at most `width` pixels wide.
     qsizetype BackOff(qsizetype position, qreal width) const;
@@ -171,11 +191,27 @@ private:
     void UpdateCursorArea();
     void CopyToSelection() const;
     void PasteFrom(int mode);  // a QClipboard::Mode
+    // Where a paste goes: the caret and selection when it was asked for, in
+    // the text as it was then.
+    struct PastePlace {
+        std::size_t revision;
+        qsizetype cursor, anchor;
+    };
+    void Received(dentaku::controls::ReceivedSelection received, const PastePlace& place);
+    void InsertPasted(std::string text, const PastePlace& place);
     bool HandleKey(QKeyEvent* event);
     void AnnounceTextChanges();
 
     dentaku::controls::TEditModel model_;
     qsizetype firstVisible_ = 0;
+    // Pixels of the slice hidden before the box's edge, and the slice start
+    // they were counted from; zero without a composition.
+    qreal preeditScroll_ = 0;
+    qsizetype preeditScrollFrom_ = 0;
+    // The composition's look as the input method gives it: formats counted
+    // from its start, and whether its caret is hidden.
+    QList<QTextLayout::FormatRange> preeditFormats_;
+    bool preeditCursorHidden_ = false;
     mutable Slice slice_;
     QBasicTimer blink_;
     bool cursorShown_ = false;
@@ -194,4 +230,5 @@ private:
         std::size_t revision = 0;
     } ownDrag_;
     qsizetype dropCaret_ = -1;     // where a drag over the box would drop, or -1
+    std::unique_ptr<dentaku::controls::SelectionTransfer> pasting_;
 };

@@ -1,11 +1,13 @@
 #include "x_selection.h"
 #include "selection_reader.h"
 
-#include <QGuiApplication>
-
 #include <xcb/xcb.h>
 
 #include "loaded_library.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <poll.h>
 #include <sys/mman.h>
@@ -58,9 +60,9 @@ const XcbFunctions* LoadXcb() {
 // Called only once LoadXcb has found them all.
 const XcbFunctions& Xcb() { return *LoadXcb(); }
 
-// How long an owner may take for each answer: as long as Qt's clipboard
-// waits.
-constexpr std::chrono::milliseconds kOwnerTimeout{5000};
+// How long the X server itself may take to tell its time at the start: it
+// answers at once unless another client has grabbed it.
+constexpr std::chrono::milliseconds kServerTimeout{2000};
 // A property is read in parts of this many 32-bit units (4 MiB), so that no
 // reply as large as the text is held beside it.
 constexpr std::uint32_t kReadUnits = 1U << 20;
@@ -93,9 +95,12 @@ private:
     xcb_connection_t* connection_;
 };
 
-enum AtomName { kClipboard, kTargets, kUtf8String, kText, kTextPlainUtf8, kIncr, kTransfer, kAtomCount };
+enum AtomName {
+    kClipboard, kTargets, kUtf8String, kText, kTextPlainUtf8, kTextPlain, kIncr, kTransfer, kTime, kAtomCount
+};
 constexpr std::array<std::string_view, kAtomCount> kAtomNames = {
-    "CLIPBOARD", "TARGETS", "UTF8_STRING", "TEXT", "text/plain;charset=utf-8", "INCR", "DENTAKU_SELECTION",
+    "CLIPBOARD", "TARGETS", "UTF8_STRING", "TEXT", "text/plain;charset=utf-8", "text/plain", "INCR",
+    "DENTAKU_SELECTION", "DENTAKU_TIME",
 };
 using Atoms = std::array<xcb_atom_t, kAtomCount>;
 
@@ -118,7 +123,7 @@ std::optional<Atoms> InternAtoms(xcb_connection_t* c) {
 // time or the connection broke.
 template <class Matches>
 XcbPtr<xcb_generic_event_t> WaitFor(xcb_connection_t* c, Matches&& matches) {
-    const auto deadline = std::chrono::steady_clock::now() + kOwnerTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + kServerTimeout;
     Xcb().flush(c);
     for (;;) {
         while (xcb_generic_event_t* event = Xcb().poll_for_event(c)) {
@@ -159,53 +164,6 @@ xcb_timestamp_t ServerTime(xcb_connection_t* c, xcb_window_t window, xcb_atom_t 
                             : XCB_CURRENT_TIME;
 }
 
-enum class Answer { Sent, Refused, Silent };
-
-// Asks the owner to put the selection in `target` into `property`.
-Answer Convert(xcb_connection_t* c, xcb_window_t window, xcb_atom_t selection, xcb_atom_t target,
-               xcb_atom_t property, xcb_timestamp_t time) {
-    Xcb().convert_selection(c, window, selection, target, property, time);
-    const XcbPtr<xcb_generic_event_t> event = WaitFor(c, [&](const xcb_generic_event_t& e) {
-        return EventType(e) == XCB_SELECTION_NOTIFY &&
-               reinterpret_cast<const xcb_selection_notify_event_t&>(e).requestor == window;
-    });
-    if (event == nullptr) return Answer::Silent;
-    return reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_ATOM_NONE
-               ? Answer::Refused
-               : Answer::Sent;
-}
-
-struct PropertyHead {
-    xcb_atom_t type;
-    std::uint32_t bytes;
-};
-
-std::optional<PropertyHead> Head(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-    const XcbPtr<xcb_get_property_reply_t> reply(Xcb().get_property_reply(
-        c, Xcb().get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
-    if (reply == nullptr) return std::nullopt;
-    return PropertyHead{reply->type, reply->bytes_after};
-}
-
-// Hands the property's whole value to `append(data, size)`, part by part.
-template <class Append>
-bool ReadProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, Append&& append) {
-    std::uint32_t offset = 0;  // in 32-bit units
-    for (;;) {
-        const XcbPtr<xcb_get_property_reply_t> reply(Xcb().get_property_reply(
-            c, Xcb().get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, kReadUnits), nullptr));
-        if (reply == nullptr) return false;
-        const int length = Xcb().get_property_value_length(reply.get());
-        append(static_cast<const char*>(Xcb().get_property_value(reply.get())), static_cast<std::size_t>(length));
-        if (reply->bytes_after == 0) return true;
-        offset += static_cast<std::uint32_t>(length) / 4;  // a whole part, so a multiple of 4
-    }
-}
-
-bool AppendProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, std::string& out) {
-    return ReadProperty(c, window, property, [&](const char* data, std::size_t size) { out.append(data, size); });
-}
-
 // A text received in parts before its size is known (an owner may leave
 // the INCR size out). A string grown part by part would hold the old and
 // the new buffer at each step, twice the text, and end with whatever room
@@ -216,9 +174,7 @@ public:
     ReceivedParts() = default;
     ReceivedParts(const ReceivedParts&) = delete;
     ReceivedParts& operator=(const ReceivedParts&) = delete;
-    ~ReceivedParts() {
-        for (const Block& block : blocks_) munmap(block.data, kBlockBytes);
-    }
+    ~ReceivedParts() { Clear(); }
 
     void Append(const char* data, std::size_t size) {
         while (size > 0) {
@@ -230,6 +186,11 @@ public:
             data += n;
             size -= n;
         }
+    }
+
+    void Clear() {
+        for (const Block& block : blocks_) munmap(block.data, kBlockBytes);
+        blocks_.clear();
     }
 
     // The whole text with `room` bytes to spare; the blocks are gone after.
@@ -262,109 +223,298 @@ private:
     std::vector<Block> blocks_;
 };
 
-// The value sent into `property`, also when it comes in parts (INCR: the
-// owner sends the next part each time the last one has been deleted).
-// Empty when the transfer breaks off, as Qt's clipboard gives then.
-std::string ReceiveProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, const Atoms& atoms,
-                            std::size_t room) {
-    const std::optional<PropertyHead> head = Head(c, window, property);
-    std::string bytes;
-    if (!head) return bytes;
-    if (head->type != atoms[kIncr]) {
-        bytes.reserve(head->bytes + room);
-        const bool whole = AppendProperty(c, window, property, bytes);
-        Xcb().delete_property(c, window, property);
-        Xcb().flush(c);
-        if (!whole) bytes = std::string();
-        return bytes;
+// Latin-1 bytes as UTF-8: those from 0x80 on take two bytes.
+std::string Latin1ToUtf8(std::string bytes, std::size_t room) {
+    const auto high = static_cast<std::size_t>(
+        std::count_if(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; }));
+    if (high == 0) return bytes;
+    std::string utf8;
+    utf8.reserve(bytes.size() + high + room);
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        if (u < 0x80) {
+            utf8 += b;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (u >> 6));
+            utf8 += static_cast<char>(0x80 | (u & 0x3F));
+        }
     }
-    // The INCR property holds a lower bound of the size, where the owner
-    // gives one: the parts then go straight into their place.
-    std::string bound;
-    if (!AppendProperty(c, window, property, bound)) return bytes;
-    std::uint32_t lowerBound = 0;
-    if (bound.size() >= sizeof lowerBound) std::copy_n(bound.data(), sizeof lowerBound, reinterpret_cast<char*>(&lowerBound));
-    ReceivedParts parts;
-    const bool sized = lowerBound > 0;
-    if (sized) bytes.reserve(lowerBound + room);
-    const auto append = [&](const char* data, std::size_t size) {
-        if (sized) bytes.append(data, size);
-        else parts.Append(data, size);
-    };
-    Xcb().delete_property(c, window, property);  // starts the transfer
-    for (;;) {
-        const XcbPtr<xcb_generic_event_t> event = WaitFor(c, [&](const xcb_generic_event_t& e) {
-            if (EventType(e) != XCB_PROPERTY_NOTIFY) return false;
-            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-            return notify.window == window && notify.atom == property && notify.state == XCB_PROPERTY_NEW_VALUE;
-        });
-        if (event == nullptr) return std::string();
-        const std::optional<PropertyHead> part = Head(c, window, property);
-        if (!part) return std::string();
-        const bool last = part->bytes == 0;
-        if (!last && !ReadProperty(c, window, property, append)) return std::string();
-        Xcb().delete_property(c, window, property);
-        Xcb().flush(c);
-        if (last) return sized ? std::move(bytes) : parts.Take(room);
-    }
+    return utf8;
 }
 
-// The targets the owner offers; nullopt when it offers none.
-std::optional<std::vector<xcb_atom_t>> Targets(xcb_connection_t* c, xcb_window_t window, xcb_atom_t selection,
-                                               const Atoms& atoms, xcb_timestamp_t time, bool& silent) {
-    const Answer answer = Convert(c, window, selection, atoms[kTargets], atoms[kTransfer], time);
-    silent = answer == Answer::Silent;
-    if (answer != Answer::Sent) return std::nullopt;
-    const std::string list = ReceiveProperty(c, window, atoms[kTransfer], atoms, 0);
-    std::vector<xcb_atom_t> targets(list.size() / sizeof(xcb_atom_t));
-    std::copy_n(list.data(), targets.size() * sizeof(xcb_atom_t), reinterpret_cast<char*>(targets.data()));
-    return targets;
-}
+using controls::ReceivedSelection;
+using End = ReceivedSelection::End;
+
+// One transfer as a state machine on the event loop: the owner's answers
+// arrive as events on the connection's socket, each step ends by waiting
+// for the next, and a property is read one part of kReadUnits per turn of
+// the loop. Only the X server's own replies are waited for in place.
+class XcbTransfer final : public controls::SelectionTransfer {
+public:
+    XcbTransfer(std::unique_ptr<Connection> connection, const Atoms& atoms, xcb_window_t window,
+                xcb_atom_t selection, xcb_timestamp_t time, std::size_t room, controls::SelectionDone done)
+        : connection_(std::move(connection)), c_(connection_->get()), atoms_(atoms), window_(window),
+          selection_(selection), time_(time), room_(room), done_(std::move(done)),
+          notifier_(std::make_unique<QSocketNotifier>(Xcb().get_file_descriptor(c_), QSocketNotifier::Read)) {
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Guarded([this] { Pump(); }); });
+        for (QTimer* timer : {&stall_, &total_, &resume_}) timer->setSingleShot(true);
+        stall_.setInterval(kStallLimit);
+        total_.setInterval(kTransferLimit);
+        resume_.setInterval(0);
+        QObject::connect(&stall_, &QTimer::timeout, this, [this] { Finish(End::Nothing); });
+        QObject::connect(&total_, &QTimer::timeout, this, [this] { Finish(End::Nothing); });
+        QObject::connect(&resume_, &QTimer::timeout, this, [this] { Guarded([this] { Resume(); }); });
+        total_.start();
+        Ask(atoms_[kTargets]);
+        // Events the start left in the connection's queue are not announced
+        // by the socket.
+        resume_.start();
+    }
+
+private:
+    enum class Step { AwaitNotify, Reading, AwaitPart, Done };
+
+    template <class Work>
+    void Guarded(Work&& work) {
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            Finish(End::OutOfMemory);
+        } catch (...) {
+            Finish(End::Nothing);
+        }
+    }
+
+    void Ask(xcb_atom_t target) {
+        target_ = target;
+        const bool targets = target == atoms_[kTargets];
+        // TEXT is answered in a type of the owner's choice, which Qt reads
+        // as Latin-1 whatever it is.
+        expectedType_ = targets ? xcb_atom_t{XCB_ATOM_ATOM}
+                        : target == atoms_[kText] ? xcb_atom_t{XCB_GET_PROPERTY_TYPE_ANY}
+                                                  : target;
+        expectedFormat_ = targets ? 32 : 8;
+        spare_ = targets ? 0 : room_;
+        incr_ = false;
+        awaitingEcho_ = false;
+        whole_ = std::string();
+        parts_.Clear();
+        received_ = 0;
+        step_ = Step::AwaitNotify;
+        Xcb().convert_selection(c_, window_, selection_, target, atoms_[kTransfer], time_);
+        Xcb().flush(c_);
+        stall_.start();
+    }
+
+    void Resume() {
+        if (step_ == Step::Reading) ReadChunk();
+        Pump();
+    }
+
+    // Handles what has come in, for at most a few milliseconds at a time so
+    // that a flood of events cannot hold the loop either.
+    void Pump() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+        while (step_ == Step::AwaitNotify || step_ == Step::AwaitPart) {
+            if (std::chrono::steady_clock::now() > until) {
+                resume_.start();
+                return;
+            }
+            const XcbPtr<xcb_generic_event_t> event(Xcb().poll_for_event(c_));
+            if (event == nullptr) {
+                if (Xcb().connection_has_error(c_) != 0) Finish(End::Nothing);
+                return;
+            }
+            Handle(*event);
+        }
+        if (step_ == Step::Reading) resume_.start();
+    }
+
+    void Handle(const xcb_generic_event_t& event) {
+        if (EventType(event) == XCB_SELECTION_NOTIFY) {
+            const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+            if (notify.requestor != window_ || notify.selection != selection_ || notify.target != target_ ||
+                step_ != Step::AwaitNotify)
+                return;
+            stall_.start();
+            // Refused. Without a list of targets Qt's clipboard finds no
+            // text either: it is not asked, for the owner to stall it.
+            if (notify.property == XCB_ATOM_NONE) return Finish(End::Nothing);
+            if (notify.property != atoms_[kTransfer]) return Finish(End::Nothing);
+            StartReading(false);
+        } else if (EventType(event) == XCB_PROPERTY_NOTIFY) {
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (notify.window != window_ || notify.atom != atoms_[kTransfer]) return;
+            if (notify.state == XCB_PROPERTY_DELETE) {
+                awaitingEcho_ = false;
+                return;
+            }
+            // Before the notification the owner is writing the value; that
+            // is no part.
+            if (step_ != Step::AwaitPart) return;
+            // A part written before the last one was deleted: what it
+            // replaced or was appended to can no longer be told apart.
+            if (awaitingEcho_) return Finish(End::Nothing);
+            stall_.start();
+            StartReading(true);
+        }
+    }
+
+    void StartReading(bool part) {
+        readingPart_ = part;
+        offset_ = 0;
+        step_ = Step::Reading;
+        ReadChunk();
+    }
+
+    // One request's worth of the property: the first of a value tells its
+    // type and whole size, which the X server holds, so it may be reserved.
+    void ReadChunk() {
+        const XcbPtr<xcb_get_property_reply_t> reply(Xcb().get_property_reply(
+            c_, Xcb().get_property(c_, 0, window_, atoms_[kTransfer], XCB_GET_PROPERTY_TYPE_ANY, offset_, kReadUnits),
+            nullptr));
+        if (reply == nullptr) return Finish(End::Nothing);
+        const auto length = static_cast<std::size_t>(Xcb().get_property_value_length(reply.get()));
+        const char* const data = static_cast<const char*>(Xcb().get_property_value(reply.get()));
+        const bool first = offset_ == 0;
+        if (first && !readingPart_ && reply->type == atoms_[kIncr]) {
+            // The size it announces, where it gives one (xclip does not), is a
+            // lower bound the owner may make up: it is not reserved.
+            if (length > 0 && reply->format != 32) return Finish(End::Nothing);
+            incr_ = true;
+            return EndOfValue();
+        }
+        if (first && readingPart_ && length == 0 && reply->bytes_after == 0) {
+            // The closing empty part; a property no longer there is none.
+            if (reply->type == XCB_ATOM_NONE) return Finish(End::Nothing);
+            Xcb().delete_property(c_, window_, atoms_[kTransfer]);
+            Xcb().flush(c_);
+            return Complete(parts_.Take(spare_));
+        }
+        if ((expectedType_ != XCB_GET_PROPERTY_TYPE_ANY && reply->type != expectedType_) ||
+            reply->format != expectedFormat_)
+            return Finish(End::Nothing);
+        if (received_ + length + reply->bytes_after > kMaxSelectionBytes) return Finish(End::OutOfMemory);
+        if (!incr_) {
+            if (first) whole_.reserve(length + reply->bytes_after + spare_);
+            whole_.append(data, length);
+        } else {
+            parts_.Append(data, length);
+        }
+        received_ += length;
+        if (reply->bytes_after > 0) {
+            offset_ += static_cast<std::uint32_t>(length / 4);  // a whole request, so a multiple of 4
+            stall_.start();
+            return;  // the rest in the next turn
+        }
+        if (!incr_) {
+            Xcb().delete_property(c_, window_, atoms_[kTransfer]);
+            Xcb().flush(c_);
+            return Complete(std::move(whole_));
+        }
+        EndOfValue();
+    }
+
+    // The INCR announcement or one part read: deleting it asks for the next.
+    void EndOfValue() {
+        Xcb().delete_property(c_, window_, atoms_[kTransfer]);
+        Xcb().flush(c_);
+        awaitingEcho_ = true;
+        step_ = Step::AwaitPart;
+    }
+
+    void Complete(std::string bytes) {
+        if (target_ != atoms_[kTargets]) {
+            // As Qt reads its text forms: without one closing NUL, but for
+            // the one that names its charset; STRING and TEXT as Latin-1.
+            if (target_ == atoms_[kTextPlainUtf8]) return Finish(End::Text, std::move(bytes));
+            if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+            if (target_ == atoms_[kText] || target_ == XCB_ATOM_STRING)
+                return Finish(End::Text, Latin1ToUtf8(std::move(bytes), spare_));
+            return Finish(End::Text, std::move(bytes));
+        }
+        std::vector<xcb_atom_t> targets(bytes.size() / sizeof(xcb_atom_t));
+        std::copy_n(bytes.data(), targets.size() * sizeof(xcb_atom_t), reinterpret_cast<char*>(targets.data()));
+        const auto offers = [&](xcb_atom_t target) {
+            return target != XCB_ATOM_NONE && std::find(targets.begin(), targets.end(), target) != targets.end();
+        };
+        // In the order Qt asks for text in; where none is offered, Qt's
+        // clipboard finds no text either.
+        for (const xcb_atom_t target : {atoms_[kUtf8String], xcb_atom_t{XCB_ATOM_STRING}, atoms_[kText],
+                                        atoms_[kTextPlainUtf8], atoms_[kTextPlain]})
+            if (offers(target)) return Ask(target);
+        Finish(End::Nothing);
+    }
+
+    // The report is the last thing done: its receiver may discard this.
+    void Finish(End end, std::string bytes = {}) {
+        if (step_ == Step::Done) return;
+        step_ = Step::Done;
+        for (QTimer* timer : {&stall_, &total_, &resume_}) timer->stop();
+        notifier_->setEnabled(false);
+        whole_ = std::string();
+        parts_.Clear();
+        const controls::SelectionDone done = std::move(done_);
+        done(ReceivedSelection{end, std::move(bytes)});
+    }
+
+    std::unique_ptr<Connection> connection_;
+    xcb_connection_t* c_;
+    Atoms atoms_;
+    xcb_window_t window_;
+    xcb_atom_t selection_;
+    xcb_timestamp_t time_;
+    std::size_t room_;
+    controls::SelectionDone done_;
+    // Declared after the connection, so that it goes before its socket does.
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer stall_, total_, resume_;
+
+    Step step_ = Step::AwaitNotify;
+    xcb_atom_t target_ = XCB_ATOM_NONE;
+    xcb_atom_t expectedType_ = XCB_ATOM_NONE;
+    std::uint8_t expectedFormat_ = 8;
+    std::size_t spare_ = 0;  // room after the value now asked for
+    bool incr_ = false;
+    // Our deletion of the last part is not yet echoed: a new value now was
+    // written without waiting for it.
+    bool awaitingEcho_ = false;
+    bool readingPart_ = false;
+    std::uint32_t offset_ = 0;  // in 32-bit units
+    std::size_t received_ = 0;
+    std::string whole_;
+    ReceivedParts parts_;
+};
 
 } // namespace
 
-std::optional<Utf8SelectionBytes> ReadUtf8Selection(const std::string& displayName, Selection which,
-                                                    std::size_t room) {
-    if (LoadXcb() == nullptr) return std::nullopt;
-    const Connection connection(displayName);
-    xcb_connection_t* const c = connection.get();
-    const xcb_screen_t* const screen = connection.Screen();
-    if (connection.Broken() || screen == nullptr) return std::nullopt;
+std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
+                                                                        controls::Selection which,
+                                                                        std::size_t room,
+                                                                        controls::SelectionDone done) {
+    if (LoadXcb() == nullptr) return nullptr;
+    auto connection = std::make_unique<Connection>(displayName);
+    xcb_connection_t* const c = connection->get();
+    const xcb_screen_t* const screen = connection->Screen();
+    if (connection->Broken() || screen == nullptr) return nullptr;
     const std::optional<Atoms> atoms = InternAtoms(c);
-    if (!atoms) return std::nullopt;
-    const xcb_atom_t selection = which == Selection::Primary ? xcb_atom_t{XCB_ATOM_PRIMARY} : (*atoms)[kClipboard];
-
+    if (!atoms) return nullptr;
+    const xcb_atom_t selection =
+        which == controls::Selection::Primary ? xcb_atom_t{XCB_ATOM_PRIMARY} : (*atoms)[kClipboard];
     const XcbPtr<xcb_get_selection_owner_reply_t> owner(
         Xcb().get_selection_owner_reply(c, Xcb().get_selection_owner(c, selection), nullptr));
-    if (owner == nullptr || owner->owner == XCB_WINDOW_NONE) return std::nullopt;
-
+    if (owner == nullptr || owner->owner == XCB_WINDOW_NONE) return nullptr;
     const xcb_window_t window = CreateRequestor(c, *screen);
-    const xcb_atom_t property = (*atoms)[kTransfer];
-    const xcb_timestamp_t time = ServerTime(c, window, property);
-    bool silent = false;
-    const std::optional<std::vector<xcb_atom_t>> targets = Targets(c, window, selection, *atoms, time, silent);
-    if (silent) return Utf8SelectionBytes{};
-    if (!targets) return std::nullopt;
-    const auto offers = [&](xcb_atom_t target) {
-        return target != XCB_ATOM_NONE && std::find(targets->begin(), targets->end(), target) != targets->end();
-    };
-    xcb_atom_t target = XCB_ATOM_NONE;
-    if (offers((*atoms)[kUtf8String])) target = (*atoms)[kUtf8String];
-    else if (!offers(XCB_ATOM_STRING) && !offers((*atoms)[kText]) && offers((*atoms)[kTextPlainUtf8]))
-        target = (*atoms)[kTextPlainUtf8];
-    if (target == XCB_ATOM_NONE) return std::nullopt;
-
-    Utf8SelectionBytes result;
-    result.utf8String = target == (*atoms)[kUtf8String];
-    if (Convert(c, window, selection, target, property, time) == Answer::Sent)
-        result.bytes = ReceiveProperty(c, window, property, *atoms, room);
-    return result;
+    const xcb_timestamp_t time = ServerTime(c, window, (*atoms)[kTime]);
+    return std::make_unique<XcbTransfer>(std::move(connection), *atoms, window, selection, time, room,
+                                         std::move(done));
 }
 
-std::optional<Utf8SelectionBytes> XSelectionReader::ReadUtf8(Selection which, std::size_t room) {
+std::unique_ptr<controls::SelectionTransfer> XSelectionReader::Start(controls::Selection which, std::size_t room,
+                                                                      controls::SelectionDone done) {
     if (qGuiApp == nullptr || qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr)
-        return std::nullopt;
-    return ReadUtf8Selection({}, which, room);
+        return nullptr;
+    return StartUtf8SelectionTransfer({}, which, room, std::move(done));
 }
 
 controls::SelectionReader& PlatformSelectionReader() {

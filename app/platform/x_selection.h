@@ -1,37 +1,49 @@
 // The text of an X selection (CLIPBOARD or PRIMARY) as the UTF-8 bytes its
-// owner sends, read on an X connection of its own, so that nothing of Qt's
-// event handling waits or reenters while it does.
+// owner sends. Qt's clipboard hands text over only as a QString: with
+// megabytes pasted that is twice the text in UTF-16 beside the bytes
+// received, before the entry has its own UTF-8 copy; and it waits for the
+// owner on the event loop's thread, so that an owner that never finishes
+// freezes the window. This reads the bytes on an X connection of its own,
+// watched by the event loop, one step per answer of the owner.
 #pragma once
 
 #include "controls/selection_source.h"
 
+#include <chrono>
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
 
 namespace dentaku::platform {
 
-using controls::Selection;
-using controls::Utf8SelectionBytes;
+// Bounds of one transfer. An owner that sends nothing for kStallLimit, or
+// has not finished within kTransferLimit, has it abandoned; a text past
+// kMaxSelectionBytes is more than the entry box is made to hold (its
+// positions are counted in int), and ends as a paste beyond the memory does.
+inline constexpr std::chrono::milliseconds kStallLimit{2000};
+inline constexpr std::chrono::milliseconds kTransferLimit{30000};
+inline constexpr std::size_t kMaxSelectionBytes = std::size_t{1} << 30;
 
-// Picks the selection's text in a UTF-8 form where Qt would take that
-// form too: UTF8_STRING if offered; "text/plain;charset=utf-8" if offered
-// and neither STRING nor TEXT is (Qt reads those, as Latin-1, before it).
-// `room` bytes of capacity are left after the text.
+// Starts reading the selection's text in the form Qt would take, made UTF-8
+// as Qt makes it: UTF8_STRING, else STRING, else TEXT (both Latin-1), each
+// without one closing NUL; else "text/plain;charset=utf-8" as it is; else
+// "text/plain" as UTF-8 without one closing NUL.
 //
-// nullopt: the display cannot be reached, the selection has no owner, or
-// the owner offers neither form; Qt's clipboard is to be asked then. An
-// owner that agrees but stops answering for 5 s, as Qt waits, gives empty
-// bytes, as Qt's clipboard would.
-std::optional<Utf8SelectionBytes> ReadUtf8Selection(const std::string& displayName, Selection which,
-                                                    std::size_t room);
+// Null, and Qt's clipboard to be asked, where the display cannot be reached
+// on X11 or the selection has no owner. `done` is called once, from the
+// event loop, never from within this call.
+std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
+                                                                        controls::Selection which,
+                                                                        std::size_t room,
+                                                                        controls::SelectionDone done);
 
 // The entry boxes' reader where Qt runs on X11: the selection of the display
 // Qt is connected to ($DISPLAY: it is given no -display). Elsewhere it
 // leaves every paste to Qt's clipboard.
 class XSelectionReader final : public controls::SelectionReader {
 public:
-    std::optional<Utf8SelectionBytes> ReadUtf8(Selection which, std::size_t room) override;
+    std::unique_ptr<controls::SelectionTransfer> Start(controls::Selection which, std::size_t room,
+                                                       controls::SelectionDone done) override;
 };
 
 } // namespace dentaku::platform

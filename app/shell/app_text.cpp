@@ -171,6 +171,13 @@ std::string ShownMessage(std::string_view message, std::size_t maxChars) {
     return ElideMiddleWithSuffix(message, NeedsClosingPoint(message) ? "." : "", maxChars);
 }
 
+QuotedSpan QuotedPart(std::string_view text) {
+    const std::size_t open = text.find('\'');
+    const std::size_t close = text.rfind('\'');
+    if (open == std::string_view::npos || close == open) return {};
+    return {open + 1, close};
+}
+
 std::string NumericLocaleName() {
     for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
         const char* value = std::getenv(variable);

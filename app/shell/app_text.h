@@ -55,6 +55,17 @@ inline constexpr std::size_t kCharactersBetweenBreaks = 4;
 //     "'12a' は" -> unchanged    "12345678901234567 x" -> "1234\u200B5678\u200B…\u200B7 x"
 std::string WithBreakOpportunities(std::string_view message, std::size_t longestRun = kLongestUnbrokenRun);
 
+// The part of an error box's text that quotes data (the entry text of the
+// conversion message): the bytes after its first "'" and before its last
+// one, as [first, last); empty (both 0) with fewer than two. Drawn in a
+// fixed-pitch face, its full-width characters look full width.
+//     "'１２' は浮動小数点数ではありません." -> [1, 7)    "'a'b' x" -> [1, 4)    "メモリ" -> [0, 0)
+struct QuotedSpan {
+    std::size_t first = 0, last = 0;
+    bool operator==(const QuotedSpan&) const = default;
+};
+QuotedSpan QuotedPart(std::string_view text);
+
 // The locale name that decides the numeric format: the first non-empty of
 // LC_ALL, LC_NUMERIC and LANG; empty when none is set.
 std::string NumericLocaleName();

@@ -14,6 +14,7 @@
 #include "platform/selection_reader.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -167,26 +168,64 @@ void FitTextToResolution(QMessageBox& box) {
     if (label == nullptr || box.layout() == nullptr || box.screen() == nullptr || scale <= 1.0) return;
     const int screenWidth = box.screen()->availableGeometry().width();
     const int hardLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    // The text on one line as the label lays it out, rich text and faces.
+    label->setWordWrap(false);
+    const int oneLine = label->sizeHint().width() + 1;
     label->setWordWrap(true);
     box.layout()->activate();
     const int besideText = box.layout()->totalMinimumSize().width() - label->minimumSizeHint().width();
-    const int oneLine = label->fontMetrics().size(0, label->text()).width() + 1;
     const int wrapWidth = static_cast<int>(500 * scale) - besideText;
     label->setMinimumWidth(std::max(0, std::min({oneLine, wrapWidth, hardLimit - besideText})));
 }
 
+// The error icon at `size` pixels: the icon theme's own where it has a
+// picture at that size or larger (a scalable one is drawn at any size, so it
+// is sharp on a dense screen); else the style's, scaled smoothly up to it.
+QPixmap ErrorIconAt(const QIcon& themed, const QIcon& styled, int size) {
+    const QSize wanted(size, size);
+    if (!themed.isNull()) {
+        const QPixmap pixmap = themed.pixmap(wanted);
+        if (std::max(pixmap.width(), pixmap.height()) == size) return pixmap;
+    }
+    QPixmap pixmap = styled.pixmap(wanted);
+    if (pixmap.width() != size) pixmap = pixmap.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return pixmap;
+}
+
 // The error icon at the size it has at 96 dpi (32 pixels), scaled by the
-// resolution: the style's icon may have no larger picture than that.
+// resolution.
 void FitIconToResolution(QMessageBox& box) {
     auto* iconLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
-    if (iconLabel == nullptr) return;
+    if (iconLabel == nullptr || iconLabel->pixmap().isNull()) return;
     const int size = dentaku::form::MulDiv(32, box.logicalDpiX(), 96);
-    const QPixmap shown = iconLabel->pixmap();
-    if (shown.isNull() || shown.width() == size) return;
-    QPixmap pixmap = box.style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(size);
-    if (pixmap.width() != size)
-        pixmap = pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    iconLabel->setPixmap(pixmap);
+    iconLabel->setPixmap(ErrorIconAt(QIcon::fromTheme(QStringLiteral("dialog-error")),
+                                     box.style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box),
+                                     size));
+}
+
+// The error box's text as rich text that shows it unchanged: every
+// character escaped, every blank kept. The quoted entry is drawn in the
+// fixed-pitch face of the window's family, in which a full-width "１２" is
+// twice as wide as "12"; in the window's proportional face the two look
+// alike. The message's own words stay in the window's face.
+QString ErrorBoxHtml(std::string_view text) {
+    static const QString kFixedFace = QStringLiteral("BIZ UDGothic");
+    const auto escaped = [&](std::size_t from, std::size_t to) {
+        return dentaku::controls::ToQString(text.substr(from, to - from)).toHtmlEscaped();
+    };
+    const dentaku::app::QuotedSpan quoted = dentaku::app::QuotedPart(text);
+    QString html = QStringLiteral("<div style=\"white-space:pre-wrap\">");
+    html += escaped(0, quoted.first);
+    if (quoted.last > quoted.first && QFontDatabase::hasFamily(kFixedFace)) {
+        html += QStringLiteral("<span style=\"font-family:'%1'\">").arg(kFixedFace);
+        html += escaped(quoted.first, quoted.last);
+        html += QStringLiteral("</span>");
+    } else {
+        html += escaped(quoted.first, quoted.last);
+    }
+    html += escaped(quoted.last, text.size());
+    html += QStringLiteral("</div>");
+    return html;
 }
 
 // MAINICON, from the pixels generated from its XPM file at build time. They
@@ -252,8 +291,8 @@ void TApplication::ShowException(const dentaku::Exception& E) {
     if (const QWidget* window = mainForm_ != nullptr ? mainForm_ : active) box.setFont(window->font());
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(title_);
-    box.setTextFormat(Qt::PlainText);  // a message quoting "<b>" shows "<b>"
-    box.setText(dentaku::controls::ToQString(dentaku::app::WithBreakOpportunities(shown)));
+    box.setTextFormat(Qt::RichText);
+    box.setText(ErrorBoxHtml(dentaku::app::WithBreakOpportunities(shown)));
     box.setStandardButtons(QMessageBox::Ok);
     NameIcon(box, QStringLiteral("エラー"));
     box.setWindowModality(Qt::ApplicationModal);

@@ -44,7 +44,7 @@ for want in libc6 libqt6widgets6 fonts-morisawa-bizud-gothic; do
 done
 
 recommends=$(field Recommends)
-for want in qt6-translations-l10n qt6-wayland; do
+for want in qt6-translations-l10n qt6-wayland libqt6svg6; do
   printf '%s\n' "$recommends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Fxq "$want" || {
     echo "FAIL: Recommends lacks $want: $recommends"; fail=1; }
 done

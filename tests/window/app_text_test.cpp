@@ -106,6 +106,22 @@ TEST(BreakOpportunities, OnlyBetweenTheCharactersOfLongRuns) {
         EXPECT_EQ(dentaku::app::WithBreakOpportunities(c.message), c.shown) << c.message;
 }
 
+TEST(QuotedPart, FromTheFirstApostropheToTheLast) {
+    using dentaku::app::QuotedSpan;
+    const struct {
+        const char* text;
+        QuotedSpan span;
+    } cases[] = {
+        {"'１２' は浮動小数点数ではありません.", {1, 7}},
+        {"'' は浮動小数点数ではありません.", {1, 1}},           // an empty entry
+        {"'it's' は浮動小数点数ではありません.", {1, 5}},       // an apostrophe in the entry
+        {"'12345 … 67890' は浮動小数点数ではありません.", {1, 16}},  // shortened
+        {"メモリが足りません", {0, 0}},
+        {"'", {0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dentaku::app::QuotedPart(c.text), c.span) << c.text;
+}
+
 TEST(Elision, CountsCharactersOfEveryLengthAtTheLimit) {
     // Characters of one to four bytes, so that counts cross the eight-byte
     // steps at every offset: exactly maxChars stays whole, one more is cut.

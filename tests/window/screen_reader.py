@@ -9,8 +9,10 @@
 # code 0 too.
 # Debian's AT-SPI bindings (python3-gi) belong to the system's interpreter.
 # Usage: screen_reader.py STDERR-FILE PROGRAM [WM-CLOSE]
-#   with WM-CLOSE (X11): its window is closed as a window manager's close box does;
-#   without (Wayland): it gets SIGTERM.
+#   with WM-CLOSE: its window is closed as a window manager's close box does
+#     (WM-CLOSE is given the X11 window's id; on Wayland, with no DISPLAY, the
+#     program's process id);
+#   without: it gets SIGTERM.
 #        screen_reader.py STDERR-FILE PROGRAM --lose-compositor PID [--with-box]
 import os
 import signal
@@ -201,7 +203,8 @@ def main():
             lose_compositor(process.pid, compositor, "--with-box" in rest)  # it ends by itself
         elif wm_close:
             check_program(process.pid, announced)
-            window = wait_for(lambda: x11_window_of(process.pid), "the X11 window titled Form1")
+            window = (wait_for(lambda: x11_window_of(process.pid), "the X11 window titled Form1")
+                      if "DISPLAY" in os.environ else str(process.pid))
             subprocess.run([wm_close, window], check=True)
         else:
             check_program(process.pid, announced)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,6 +17,14 @@ namespace {
 void Report(const char* key, const QString& value) {
     std::printf("%s: %s\n", key, value.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The characters the box shows, a rich text's as they stand.
+QString ShownText(const QMessageBox& box) {
+    if (box.textFormat() != Qt::RichText) return box.text();
+    QTextDocument document;
+    document.setHtml(box.text());
+    return document.toRawText();
 }
 
 void Watch() {
@@ -29,7 +38,7 @@ void Watch() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
         Report("box-title", box->windowTitle());
-        Report("box-text", box->text());
+        Report("box-text", ShownText(*box));
         Report("box-icon", box->icon() == QMessageBox::Critical ? QStringLiteral("critical")
                                                                 : QStringLiteral("other"));
         QStringList buttons;

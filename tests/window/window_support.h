@@ -19,6 +19,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -52,7 +53,9 @@ struct BoxRecord {
     QString textFace;            // the face the message is drawn in
     bool textWithinBox = false;  // the message's label lies inside the box and holds all its lines
     int textLines = 0;
+    int textWidth = 0;           // the width the message takes on one line
     int iconSize = 0;            // the width of the icon as drawn
+    QImage iconImage;            // ...and its picture
     QString copied;              // the clipboard after Ctrl+C in the box, when asked for
     // When asked to look at the box as the user does: what the screen shows
     // of it once it is exposed, what it paints, and whether Enter closed it.
@@ -91,7 +94,7 @@ private:
         BoxRecord record;
         record.title = box->windowTitle();
         // The break opportunities the box gives long runs are invisible.
-        record.text = box->text().remove(QChar(0x200B));
+        record.text = ShownText(*box).remove(QChar(0x200B));
         record.detailedText = box->detailedText();
         record.icon = box->icon();
         for (QAbstractButton* button : box->buttons()) record.buttons << button->text();
@@ -100,14 +103,18 @@ private:
         record.isModalWindow = QGuiApplication::modalWindow() == box->windowHandle();
         if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box)) {
             record.accessibleName = a->text(QAccessible::Name);
-            record.textAccessible = Reads(a, box->text());
+            record.textAccessible = Reads(a, ReadText(*box));
         }
         for (const QLabel* label : box->findChildren<QLabel*>()) {
-            if (!label->pixmap().isNull()) record.iconSize = label->pixmap().width();
+            if (!label->pixmap().isNull()) {
+                record.iconSize = label->pixmap().width();
+                record.iconImage = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            }
             if (label->text() != box->text()) continue;
             record.textFace = QFontInfo(label->font()).family();
             const int lineSpacing = label->fontMetrics().lineSpacing();
             record.textLines = label->height() / lineSpacing;
+            record.textWidth = label->sizeHint().width();
             // Laid out at no width, each unbreakable part of the text is a
             // line of its own: the widest must fit, or the box clips it.
             record.textWithinBox = box->rect().contains(label->geometry()) &&
@@ -139,6 +146,20 @@ private:
         record.onScreen = box->screen()->grabWindow(box->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_Return);
         record.closedByEnter = !box->isVisible();
+    }
+    // The characters the box shows, a rich text's as they stand.
+    static QString ShownText(const QMessageBox& box) {
+        if (box.textFormat() != Qt::RichText) return box.text();
+        QTextDocument document;
+        document.setHtml(box.text());
+        return document.toRawText();
+    }
+    // What assistive technology is given of it: Qt's plain text of a rich one.
+    static QString ReadText(const QMessageBox& box) {
+        if (box.textFormat() != Qt::RichText) return box.text();
+        QTextDocument document;
+        document.setHtml(box.text());
+        return document.toPlainText();
     }
     static bool Reads(QAccessibleInterface* a, const QString& text) {
         if (a == nullptr) return false;

@@ -13,6 +13,9 @@
 #include <dentaku/exceptions.h>
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -24,13 +27,16 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -647,6 +653,73 @@ TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
     EXPECT_TRUE(entry->state().editable);
 }
 
+// Reached by the keyboard, the entry is first told of as focused, then of
+// the caret and the selection that the focus gave it: a screen reader told of
+// the selection first reads the text twice (Orca does).
+TEST_F(Window, EntryTellsAssistiveTechnologyOfItsFocusBeforeItsSelection) {
+    if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr)
+        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
+    if (!QAccessible::isActive()) GTEST_SKIP() << "no AT-SPI bridge: run under window.accessible-events";
+    struct Told {
+        QAccessible::Event type;
+        int a, b;  // caret, or selection start and end
+    };
+    static std::vector<Told> told;
+    struct Case {
+        const char* name;
+        const char* typed;  // into the entry, with the caret left at its end...
+        int home;           // ...or moved this many characters back
+        int key;            // that brings the focus back from "+"
+        std::vector<Told> expected;
+    };
+    const Case cases[] = {
+        {"Shift+Tab, the caret at the end", "8", 0, Qt::Key_Backtab,
+         {{QAccessible::Focus, 0, 0}, {QAccessible::TextSelectionChanged, 0, 1}}},
+        {"Shift+Tab, the caret inside", "123", 2, Qt::Key_Backtab,
+         {{QAccessible::Focus, 0, 0}, {QAccessible::TextCaretMoved, 3, 0}, {QAccessible::TextSelectionChanged, 0, 3}}},
+        {"Tab round the window", "45", 0, Qt::Key_Tab,
+         {{QAccessible::Focus, 0, 0}, {QAccessible::TextSelectionChanged, 0, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(c.typed);
+        form->Edit1->deselect();
+        for (int i = 0; i < c.home; ++i) Key(Qt::Key_Left);
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(Focused(), ButtonFor('+'));
+        told.clear();
+        const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->object() != Form1->Edit1) return;
+            switch (event->type()) {
+            case QAccessible::Focus: told.push_back({event->type(), 0, 0}); break;
+            case QAccessible::TextCaretMoved:
+                told.push_back({event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), 0});
+                break;
+            case QAccessible::TextSelectionChanged: {
+                auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+                told.push_back({event->type(), e->selectionStart(), e->selectionEnd()});
+                break;
+            }
+            default: break;
+            }
+        });
+        if (c.key == Qt::Key_Backtab) {
+            Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            while (Focused() != form->Edit1 && Focused() != nullptr) Key(Qt::Key_Tab);
+        }
+        QTest::qWait(20);
+        QAccessible::installUpdateHandler(bridge);
+        ASSERT_EQ(Focused(), form->Edit1);
+        EXPECT_EQ(told.size(), c.expected.size());
+        for (std::size_t i = 0; i < std::min(told.size(), c.expected.size()); ++i) {
+            EXPECT_EQ(told[i].type, c.expected[i].type) << i;
+            EXPECT_EQ(told[i].a, c.expected[i].a) << i;
+            EXPECT_EQ(told[i].b, c.expected[i].b) << i;
+        }
+    }
+}
+
 // ---- The calculator through its buttons ------------------------------------
 
 struct Action {
@@ -814,7 +887,7 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_TRUE(box.detailedText.isEmpty());
         EXPECT_EQ(box.modality, Qt::ApplicationModal);
         EXPECT_TRUE(box.isModalWindow);
-        EXPECT_EQ(box.textFormat, Qt::PlainText);
+        EXPECT_EQ(box.textFormat, Qt::RichText) << "so that the quoted entry has a face of its own";
         EXPECT_EQ(box.accessibleName, Application->Title()) << "assistive technology reads the caption";
         EXPECT_TRUE(box.textAccessible) << "assistive technology reads the message";
         // The window's face, one line for a short message and the icon at
@@ -840,6 +913,83 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
             Click('=');
         }
         EXPECT_EQ(Entry(), c.result);
+    }
+}
+
+// An icon theme of the test's own, made the application's for the test's
+// length: its error icon, when it has one, is scalable and split down the
+// middle into red and blue, so that a picture drawn at the box's size has a
+// sharp edge there and one scaled up from a smaller picture has none.
+class IconTheme {
+public:
+    explicit IconTheme(bool withErrorIcon)
+        : oldName_(QIcon::themeName()), oldPaths_(QIcon::themeSearchPaths()) {
+        const QString theme = dir_.filePath(QStringLiteral("DentakuTest"));
+        QDir().mkpath(theme + QStringLiteral("/scalable/status"));
+        Write(theme + QStringLiteral("/index.theme"),
+              "[Icon Theme]\nName=DentakuTest\nDirectories=scalable/status\n\n"
+              "[scalable/status]\nSize=48\nMinSize=8\nMaxSize=512\nType=Scalable\nContext=Status\n");
+        if (withErrorIcon)
+            Write(theme + QStringLiteral("/scalable/status/dialog-error.svg"),
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>"
+                  "<rect width='24' height='48' fill='#FF0000'/><rect x='24' width='24' height='48' fill='#0000FF'/></svg>");
+        QIcon::setThemeSearchPaths({dir_.path()});
+        QIcon::setThemeName(QStringLiteral("DentakuTest"));
+    }
+    ~IconTheme() {
+        QIcon::setThemeSearchPaths(oldPaths_);
+        QIcon::setThemeName(oldName_);
+    }
+    IconTheme(const IconTheme&) = delete;
+    IconTheme& operator=(const IconTheme&) = delete;
+
+    // Whether Qt draws SVG icons here (its SVG icon engine is a plugin of
+    // its own package).
+    static bool DrawsSvg() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("probe.svg"));
+        Write(file, "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8'/></svg>");
+        return !QIcon(file).pixmap(8).isNull();
+    }
+
+private:
+    static void Write(const QString& path, const char* text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(text);
+    }
+
+    QTemporaryDir dir_;
+    QString oldName_;
+    QStringList oldPaths_;
+};
+
+TEST_F(Window, TheErrorIconIsTheThemesScalableOneAtTheScaledSize) {
+    if (!IconTheme::DrawsSvg()) GTEST_SKIP() << "Qt's SVG icon engine is not installed (libqt6svg6)";
+    const int size = dentaku::form::MulDiv(32, ExpectedDpi(), 96);
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    struct Case {
+        const char* name;
+        bool themeHasErrorIcon;
+    };
+    for (const Case c : {Case{"the theme's scalable icon", true}, Case{"a theme without one", false}}) {
+        SCOPED_TRACE(c.name);
+        const IconTheme theme(c.themeHasErrorIcon);
+        Type("x");
+        boxes.Expect();
+        Click('+');
+        const std::vector<BoxRecord> shown = boxes.TakeBoxes();
+        ASSERT_EQ(shown.size(), 1U);
+        const QImage& icon = shown[0].iconImage;
+        ASSERT_EQ(icon.size(), QSize(size, size)) << "the scaled size either way";
+        const int middle = size / 2;
+        if (c.themeHasErrorIcon) {
+            EXPECT_EQ(icon.pixel(middle - 1, middle), red) << "drawn at its size: the edge is sharp";
+            EXPECT_EQ(icon.pixel(middle, middle), blue);
+        } else {
+            EXPECT_NE(icon.pixel(middle - 1, middle), red) << "the style's icon, as without a theme";
+        }
+        QTRY_VERIFY(form->isActiveWindow());
     }
 }
 
@@ -876,6 +1026,26 @@ TEST_F(Window, HostileTextIsQuotedAsItStands) {
         EXPECT_EQ(shown[0].text.toStdString(), NotAFloat(text));
         EXPECT_EQ(Entry(), text);
     }
+}
+
+// In the window's proportional face "１２" is drawn exactly as "12": the box
+// draws the quoted entry in the family's fixed-pitch face, where each
+// full-width digit is one em wide and each ASCII digit half of one.
+TEST_F(Window, FullWidthDigitsInTheBoxAreWiderThanAsciiOnes) {
+    int width[2] = {};
+    const QString entries[2] = {QStringLiteral("12a"), QStringLiteral("１２a")};  // "12" is a number
+    for (int i = 0; i < 2; ++i) {
+        Type(entries[i]);
+        boxes.Expect();
+        Click('+');
+        const auto shown = boxes.TakeBoxes();
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_EQ(shown[0].text, Utf8(NotAFloat(entries[i].toStdString())));
+        EXPECT_EQ(shown[0].textFace, QFontInfo(form->font()).family()) << "the message's words in the window's face";
+        width[i] = shown[0].textWidth;
+    }
+    const int em = QFontInfo(form->font()).pixelSize();
+    EXPECT_GE(width[1] - width[0], em - 1) << "\"１２\" is drawn as wide as \"12\"";
 }
 
 TEST_F(Window, AMegabytePasteGivesAShortenedBoxFromWhichCtrlCCopiesTheWholeMessage) {
@@ -941,9 +1111,36 @@ bool HasMoreThanOneColour(const QImage& image) {
     return false;
 }
 
-// Each case needs twice the headroom or more in one allocation (the pasted
-// text made UTF-8, the message quoting the entry), while the box needs far
-// less. The calculation afterwards runs with memory still short where the
+// An owner of the CLIPBOARD from tests/window/hostile_owner.cpp, and the
+// window manager's ping of the form from the same tool.
+QString HostileOwnerTool() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/dentaku-hostile-owner");
+}
+
+class HostileOwner {
+public:
+    explicit HostileOwner(const char* mode) {
+        owner_.start(HostileOwnerTool(), {QStringLiteral("own"), QString::fromLatin1(mode), QStringLiteral("clipboard")});
+    }
+    ~HostileOwner() {
+        owner_.terminate();
+        owner_.waitForFinished();
+    }
+    bool Holding() {
+        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
+            if (owner_.readAll().contains("ready")) return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+private:
+    QProcess owner_;
+};
+
+// Each case needs more than the headroom (the pasted text made UTF-8, twice
+// it in one allocation; the parts an owner sends without end; the message
+// quoting the entry), while the box needs far less. The calculation afterwards runs with memory still short where the
 // entry's text is small: replacing a text larger than the headroom needs as
 // much again for its undo.
 TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoesOn) {
@@ -960,6 +1157,13 @@ TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoe
         std::function<void()> act;
     } const cases[] = {
         {"a paste", "12", form->Edit1, [&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); }},
+        {"a paste from another program", "12", form->Edit1,
+         [&] {
+             HostileOwner owner("flood");
+             ASSERT_TRUE(owner.Holding());
+             QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+             for (int i = 0; i < 3000 && form->Edit1->PasteUnderWay(); ++i) QTest::qWait(10);
+         }},
         {"a step quoting the entry", big, ButtonFor('+'), [&] { Click('+'); }},
     };
     for (const Case& c : cases) {
@@ -1049,6 +1253,17 @@ private:
     QProcess owner_;
 };
 
+// A transfer of the program's own reader run to its end; Nothing where it
+// does not start.
+dentaku::controls::ReceivedSelection ReceiveSelection(dentaku::controls::Selection which) {
+    std::optional<dentaku::controls::ReceivedSelection> received;
+    const auto transfer = dentaku::platform::StartUtf8SelectionTransfer(
+        {}, which, 0, [&](dentaku::controls::ReceivedSelection r) { received = std::move(r); });
+    if (transfer == nullptr) return {};
+    while (!received) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *received;
+}
+
 TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "no xclip";
     // Past what one X request carries, so that it comes in parts (INCR),
@@ -1062,21 +1277,23 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         const char* target;
         std::string bytes;
         std::string expected;
-        bool bytesAsSent;  // read from the owner without Qt's clipboard
     };
     const Case cases[] = {
-        {"UTF8_STRING in parts, its closing NUL dropped", QClipboard::Clipboard, "UTF8_STRING", large + '\0', large, true},
+        {"UTF8_STRING in parts, its closing NUL dropped", QClipboard::Clipboard, "UTF8_STRING", large + '\0', large},
         {"ill-formed UTF-8 becomes U+FFFD", QClipboard::Clipboard, "UTF8_STRING", "12\xE8\xA8x\xC0\xAF",
-         "12\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD", true},
-        {"a leading U+FEFF is kept", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "\xEF\xBB\xBF" "12", true},
-        {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9", false},
+         "12\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a leading U+FEFF is kept", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "\xEF\xBB\xBF" "12"},
+        {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9"},
+        {"TEXT is Latin-1 too", QClipboard::Clipboard, "TEXT", std::string("1\xE9\0", 3), "1\xC3\xA9"},
+        {"text/plain alone is UTF-8, its closing NUL dropped", QClipboard::Clipboard, "text/plain",
+         std::string("\xE8\xA8\x88" "1\0", 5), "\xE8\xA8\x88" "1"},
         {"text/plain;charset=utf-8 alone, taken as it is", QClipboard::Clipboard, "text/plain;charset=utf-8",
-         std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5), true},
-        {"the primary selection by the middle button", QClipboard::Selection, "UTF8_STRING", large, large, true},
+         std::string("\xE8\xA8\x88" "1\0", 5), std::string("\xE8\xA8\x88" "1\0", 5)},
+        {"the primary selection by the middle button", QClipboard::Selection, "UTF8_STRING", large, large},
         // UTF8_STRING among STRING, TEXT, text/plain and the rest, sent in
         // parts of Qt's own size.
         {"a Qt program's many targets", QClipboard::Clipboard, "qt:text/plain,text/plain;charset=utf-8", large,
-         large, true},
+         large},
     };
     TEdit* edit = form->Edit1;
     for (const Case& c : cases) {
@@ -1088,9 +1305,11 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         const std::string asQtReadsIt = dentaku::controls::ToUtf8(QApplication::clipboard()->text(c.mode));
         const auto which = c.mode == QClipboard::Selection ? dentaku::controls::Selection::Primary
                                                            : dentaku::controls::Selection::Clipboard;
-        EXPECT_EQ(dentaku::platform::ReadUtf8Selection({}, which, 0).has_value(), c.bytesAsSent);
+        EXPECT_EQ(ReceiveSelection(which).end, dentaku::controls::ReceivedSelection::End::Text)
+            << "read from the owner without Qt's clipboard";
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!edit->PasteUnderWay(), 10000);
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
         // The same text as Qt's clipboard gives, but for a leading U+FEFF,
         // which Qt takes for a byte-order mark and drops.
@@ -1099,6 +1318,80 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         EXPECT_TRUE(edit->Utf8Text() == (qtDropsFeff ? std::string(kFeff) + asQtReadsIt : asQtReadsIt))
             << "the same text as Qt's clipboard gives";
         EXPECT_EQ(edit->length(), edit->text().size());
+    }
+}
+
+long StatusKib(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ')[0].toLong();
+    return -1;
+}
+
+// The peak of resident memory starts again from what is resident now.
+void ResetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* mode;
+        std::string expected;  // the entry after the paste into "78" with the caret after "7"
+        bool outOfMemory;
+        double minSeconds, maxSeconds;  // until the transfer ends
+        long maxPeakMib;                // above what was resident at the paste
+    };
+    const Case cases[] = {
+        {"lying-size", "7428", false, 0, 1, 16},
+        {"slow", "7428", false, 1.5, 4, 16},
+        {"endless", "78", false, 29.5, 32, 96},
+        {"flood", "78", true, 0, 30, 1024 + 160},
+        {"drip", "78", false, 1.8, 3, 16},
+        {"no-handshake", "78", false, 0, 1, 16},
+        {"format-32", "78", false, 0, 1, 16},
+        {"targets-string", "78", false, 0, 1, 16},
+        {"no-targets", "78", false, 0, 1, 16},
+    };
+    TEdit* edit = form->Edit1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HostileOwner owner(c.mode);
+        ASSERT_TRUE(owner.Holding());
+        edit->SetUtf8Text("78");
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->setCursorPosition(1);
+        if (c.outOfMemory) boxes.Expect();
+        ResetPeakMemory();
+        const long before = StatusKib("VmRSS:");
+        const auto start = Clock::now();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(edit->PasteUnderWay()) << "the paste waits for no owner";
+        QProcess ping;
+        ping.start(HostileOwnerTool(), {QStringLiteral("ping"), QString::number(form->winId()), QStringLiteral("1000")});
+        double seconds = 0;
+        while (ping.state() != QProcess::NotRunning || edit->PasteUnderWay()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (edit->PasteUnderWay()) seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            ASSERT_LT(seconds, 40) << "the transfer is never abandoned";
+        }
+        ping.waitForFinished();
+        const QString pings = QString::fromLatin1(ping.readAll()).trimmed();
+        const QStringList words = QString(pings).remove(QLatin1Char(',')).split(QLatin1Char(' '));
+        ASSERT_EQ(words.size(), 7) << pings.toStdString();
+        EXPECT_EQ(words[1], words[3]) << "every ping answered: " << pings.toStdString();
+        EXPECT_LT(words[5].toDouble(), 100) << pings.toStdString();
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LE(seconds, c.maxSeconds);
+        EXPECT_LE((StatusKib("VmHWM:") - before) / 1024, c.maxPeakMib);
+        EXPECT_EQ(edit->Utf8Text(), c.expected);
+        if (c.outOfMemory) {
+            const std::vector<BoxRecord> shown = boxes.TakeBoxes();
+            ASSERT_EQ(shown.size(), 1U);
+            EXPECT_EQ(shown[0].text.toStdString(), "メモリが足りません.");
+        }
     }
 }
 
