@@ -1385,7 +1385,9 @@ TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
         EXPECT_LT(words[5].toDouble(), 100) << pings.toStdString();
         EXPECT_GE(seconds, c.minSeconds);
         EXPECT_LE(seconds, c.maxSeconds);
+#ifndef __SANITIZE_ADDRESS__  // its allocator holds freed memory back for a while
         EXPECT_LE((StatusKib("VmHWM:") - before) / 1024, c.maxPeakMib);
+#endif
         EXPECT_EQ(edit->Utf8Text(), c.expected);
         if (c.outOfMemory) {
             const std::vector<BoxRecord> shown = boxes.TakeBoxes();
