@@ -437,7 +437,7 @@ void TEdit::AnnounceTextChanges() {
             QAccessible::updateAccessibility(&event);
         } else {
             QAccessibleTextRemoveEvent event(this, ToInt(note.at),
-                                             QString::fromUtf8(note.removed.data(), static_cast<qsizetype>(note.removed.size())));
+                                             dentaku::controls::ToQString(note.removed));
             QAccessible::updateAccessibility(&event);
         }
     }

@@ -218,7 +218,7 @@ std::pair<qsizetype, qsizetype> TEditModel::WordAt(qsizetype position) const {
     if (window.isEmpty()) return {position, position};
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
     qsizetype at = position - start;
-    if (at == window.size()) --at;  // at the end: the word before
+    if (at >= window.size()) at = window.size() - 1;  // at the end: the word before
     finder.setPosition(at);
     const qsizetype from = finder.isAtBoundary() ? at : std::max<qsizetype>(0, finder.toPreviousBoundary());
     finder.setPosition(from);

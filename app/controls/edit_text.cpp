@@ -1,5 +1,7 @@
 #include "edit_text.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -121,11 +123,21 @@ bool IsWellFormedUtf8(std::string_view bytes) {
     return true;
 }
 
+QString ToQString(std::string_view utf8) {
+    const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // Without a leading mark QString::fromUtf8 keeps every character, and is
+    // Qt's fastest path. With one, the decoder told to convert the mark
+    // keeps it: about half as fast on text that is not ASCII, so only then.
+    if (!utf8.starts_with("\xEF\xBB\xBF")) return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 std::string FromReceivedUtf8(std::string bytes) {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (IsWellFormedUtf8(bytes) && !std::string_view(bytes).starts_with(kByteOrderMark)) return bytes;
+    if (IsWellFormedUtf8(bytes)) return bytes;
     // Rare, so converted as Qt does; the bytes go before the UTF-8 is made.
-    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const QString text = ToQString(bytes);
     std::string().swap(bytes);
     return ToUtf8(text);
 }
@@ -172,10 +184,7 @@ std::string_view EditText::Utf8Mid(qsizetype from, qsizetype to) const {
     return std::string_view(bytes_).substr(begin, end - begin);
 }
 
-QString EditText::Mid(qsizetype from, qsizetype to) const {
-    const std::string_view bytes = Utf8Mid(from, to);
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+QString EditText::Mid(qsizetype from, qsizetype to) const { return controls::ToQString(Utf8Mid(from, to)); }
 
 void EditText::Insert(qsizetype at, std::string_view utf8) {
     const std::size_t byte = ByteOffset(at);

@@ -17,6 +17,11 @@ qsizetype Utf16Length(std::string_view utf8);
 // A QString as UTF-8; unpaired surrogates become U+FFFD.
 std::string ToUtf8(QStringView text);
 
+// UTF-8 as a QString, every character kept: QString::fromUtf8 takes a
+// leading U+FEFF for a byte-order mark and drops it. Each ill-formed
+// sequence becomes U+FFFD, as Qt replaces it.
+QString ToQString(std::string_view utf8);
+
 // Room left after a text converted or received for the box, so that typing
 // into a paste of megabytes does not copy it to a larger buffer at the
 // first key.
@@ -26,10 +31,11 @@ inline constexpr std::size_t kGrowthRoom = 64 * 1024;
 // no surrogate, nothing past U+10FFFF.
 bool IsWellFormedUtf8(std::string_view bytes);
 
-// Bytes received as UTF-8 (a paste from another program), as the text that
-// Qt's QString::fromUtf8 makes of them: a leading byte-order mark dropped,
-// each ill-formed sequence U+FFFD. Well-formed bytes without the mark, which
-// is what programs send, are kept as they are: no copy of megabytes.
+// Bytes received as UTF-8 (a paste from another program) as valid UTF-8:
+// each ill-formed sequence U+FFFD, as Qt replaces it, and a leading U+FEFF
+// kept, as the text's own character (Qt's QString::fromUtf8 would drop it).
+// Well-formed bytes, which is what programs send, are kept as they are: no
+// copy of megabytes.
 std::string FromReceivedUtf8(std::string bytes);
 
 class EditText {
@@ -41,7 +47,7 @@ public:
     qsizetype Size() const { return units_; }
     bool IsEmpty() const { return units_ == 0; }
     std::string_view Utf8() const { return bytes_; }
-    QString ToQString() const { return QString::fromUtf8(bytes_.data(), static_cast<qsizetype>(bytes_.size())); }
+    QString ToQString() const { return controls::ToQString(bytes_); }
 
     // The UTF-16 range [from, to), clamped to the text.
     QString Mid(qsizetype from, qsizetype to) const;

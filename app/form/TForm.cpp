@@ -76,6 +76,8 @@ TForm::TForm(std::string_view className, std::span<const PublishedMethod> method
     announcer_ = new TAnnouncer(this);
 }
 
+TForm::~TForm() { disconnect(focusFollower_); }
+
 // Only a listening screen reader hears it; without one, a step does no more.
 void TForm::AnnounceToScreenReaders(const QString& text) {
     if (QAccessible::isActive()) announcer_->Announce(text);
@@ -124,7 +126,7 @@ void TForm::AdoptControls() {
     }
 
     // A control that takes the focus is scrolled into view.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusFollower_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         Dispatch(this, [&] {
             if (scroller_ != nullptr && now != nullptr && client_->isAncestorOf(now))
                 scroller_->ensureWidgetVisible(now, 0, 0);

@@ -39,6 +39,11 @@ public:
         Handler call;
     };
 
+    // The focus follower goes first: QWidget's destructor moves the focus
+    // out of the controls, and the follower must not see a form whose own
+    // part is gone.
+    ~TForm() override;
+
     // The controls in creation order.
     const QList<QWidget*>& Controls() const { return controls_; }
     // The area the controls live in, filling the window.
@@ -83,6 +88,7 @@ private:
     bool HandleButtonKey(QAbstractButton* button, QKeyEvent* key);
 
     QList<QWidget*> controls_;
+    QMetaObject::Connection focusFollower_;
     QScrollArea* scroller_ = nullptr;
     QWidget* client_ = nullptr;
     QSize extent_;           // the controls' extent from the client area's origin

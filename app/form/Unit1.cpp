@@ -3,6 +3,7 @@
 #include "number_format.h"
 
 #include "controls/TEdit.h"
+#include "controls/edit_text.h"
 
 #include <QPushButton>
 
@@ -51,7 +52,7 @@ void TForm1::Step(dentaku::Button button) {
     PendingOp = result.state.PendingOp;
     if (result.entryText) {
         Edit1->SetUtf8Text(*result.entryText);
-        AnnounceToScreenReaders(QString::fromStdString(*result.entryText));
+        AnnounceToScreenReaders(dentaku::controls::ToQString(*result.entryText));
     }
 }
 

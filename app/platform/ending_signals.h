@@ -1,19 +1,24 @@
-// Termination signals (SIGTERM, SIGHUP, SIGINT) through a self-pipe: the
-// handler only writes a byte, and the event loop reads it.
+// Termination signals (SIGTERM, SIGHUP, SIGINT), from the program's first
+// instruction to its last. While an event loop serves them the handler only
+// writes a byte to a self-pipe, and the loop ends the program as when its
+// window closes; before that, and once the main loop has ended, the handler
+// ends the process at once with exit code 0.
 #pragma once
 
 class QObject;
 
 namespace dentaku::platform {
 
-// Before Qt connects to the display: from here on a termination signal is
-// caught and held until the event loop can act on it. A signal the program
-// was started with ignored (nohup) stays ignored.
+// Catches the signals; a signal the program was started with ignored
+// (nohup) stays ignored. The loader runs this before any library's start-up
+// code; calling it again does nothing.
 void CatchEndingSignals();
 
-// Once the event loop can run: each held signal calls `end` from the loop,
-// for as long as `context` lives. Does nothing where the signals could not
-// be caught.
+// Once the event loop can run: from the first time a loop waits for events
+// until the main loop has ended, each held signal calls `end` from the loop,
+// for as long as `context` lives. Should a loop not come round to it (Qt or
+// a library hanging), the process ends with exit code 0 a few seconds after
+// the signal. Does nothing where the signals could not be caught.
 void ServeEndingSignals(QObject& context, void (*end)());
 
 } // namespace dentaku::platform

@@ -4,6 +4,7 @@
 #include "platform_failure.h"
 #include "qt_arguments.h"
 
+#include "controls/edit_text.h"
 #include "controls/selection_source.h"
 #include "form/accessibility.h"
 #include "form/mul_div.h"
@@ -143,7 +144,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Copy)) {
-            QGuiApplication::clipboard()->setText(QString::fromStdString(dentaku::app::WithClosingPoint(message_)));
+            QGuiApplication::clipboard()->setText(dentaku::controls::ToQString(dentaku::app::WithClosingPoint(message_)));
             event->accept();
             return;
         }
@@ -210,7 +211,7 @@ void FitIconToResolution(QMessageBox& box) {
 QString ErrorBoxHtml(std::string_view text) {
     static const QString kFixedFace = QStringLiteral("BIZ UDGothic");
     const auto escaped = [&](std::size_t from, std::size_t to) {
-        return QString::fromUtf8(text.data() + from, static_cast<qsizetype>(to - from)).toHtmlEscaped();
+        return dentaku::controls::ToQString(text.substr(from, to - from)).toHtmlEscaped();
     };
     const dentaku::app::QuotedSpan quoted = dentaku::app::QuotedPart(text);
     QString html = QStringLiteral("<div style=\"white-space:pre-wrap\">");
@@ -250,7 +251,7 @@ TApplication::TApplication(int& argc, char** argv)
     });
     dentaku::controls::InstallSelectionReader(&dentaku::platform::PlatformSelectionReader());
     LoadPlatformTranslations(*this);
-    title_ = QString::fromStdString(dentaku::app::ApplicationTitleFromPath(dentaku::platform::ExecutablePath()));
+    title_ = dentaku::controls::ToQString(dentaku::app::ApplicationTitleFromPath(dentaku::platform::ExecutablePath()));
     setWindowIcon(QIcon(MainIcon()));
     // Ties the window to the installed desktop entry: on Wayland this is the
     // window's app id, by which the desktop finds the entry's name and icon.

@@ -3,6 +3,7 @@
 #include "edit_model.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,37 @@ TEST(EditText, Utf8OfQStringMatchesQtAndReplacesLoneSurrogates) {
     EXPECT_EQ(ToUtf8(QStringView(lone, 2)), "\xEF\xBF\xBD" "a");
 }
 
-// Received bytes must become exactly the text Qt's QString::fromUtf8 makes
-// of them: the old paste went through it, and the new one keeps well-formed
-// bytes as they are.
-std::string AsQtReadsIt(const std::string& bytes) {
-    return ToUtf8(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+// U+FEFF is a character of the text wherever it stands: never taken for a
+// byte-order mark, neither of the whole text nor of a slice.
+TEST(EditText, UFeffIsKeptWhereverItStands) {
+    const QString bom(QChar(0xFEFF));
+    const QString texts[] = {bom, bom + "1", "1" + bom + "23", "12" + bom, bom + bom + "1" + bom,
+                             bom + QString(QChar(0xFFFD)), bom + QString::fromUtf8("\U0001F600")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text.toStdU16String()));
+        const EditText edit(ToUtf8(text));
+        EXPECT_EQ(edit.ToQString(), text);
+        EXPECT_EQ(dentaku::controls::ToQString(ToUtf8(text)), text);
+        // Inside a pair a position counts as the pair's start (as tested above).
+        const auto inPair = [&](qsizetype p) { return p > 0 && p < text.size() && text[p].isLowSurrogate(); };
+        for (qsizetype from = 0; from <= text.size(); ++from) {
+            for (qsizetype to = from; to <= text.size(); ++to) {
+                if (inPair(from) || inPair(to)) continue;
+                EXPECT_EQ(edit.Mid(from, to), text.mid(from, to - from)) << from << "," << to;
+            }
+        }
+    }
 }
+
+// Received bytes must become the text Qt's UTF-8 decoder makes of them, with
+// its replacement of ill-formed sequences, and with a leading U+FEFF kept as
+// a character of the text.
+QString QtDecoded(const std::string& bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+std::string AsQtReadsIt(const std::string& bytes) { return ToUtf8(QtDecoded(bytes)); }
 
 TEST(ReceivedUtf8, IsTheTextQtMakesOfTheBytes) {
     using dentaku::controls::FromReceivedUtf8;
@@ -102,9 +128,9 @@ TEST(ReceivedUtf8, IsTheTextQtMakesOfTheBytes) {
         {"NUL and CR kept", std::string("1\0" "2\r3", 5), true},
         {"last of each length", "\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true},
         {"noncharacters are characters", "\xEF\xB7\x90\xEF\xBF\xBE", true},
-        {"byte-order mark inside", "1\xEF\xBB\xBF", true},
-        // Qt drops a leading mark: not taken over as it is.
-        {"leading byte-order mark", "\xEF\xBB\xBF" "12", true},
+        {"U+FEFF inside", "1\xEF\xBB\xBF", true},
+        {"leading U+FEFF", "\xEF\xBB\xBF" "12", true},
+        {"leading U+FEFF before an ill-formed byte", "\xEF\xBB\xBF" "1\x80", false},
         {"overlong two bytes", "\xC0\xAF", false},
         {"overlong three bytes", "\xE0\x9F\xBF", false},
         {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
@@ -223,6 +249,18 @@ TEST(TEditModel, WordsForDoubleClickAndCtrlArrows) {
     EXPECT_EQ(model.PreviousWord(10), 5);
 }
 
+TEST(TEditModel, WordAtAfterALeadingUFeffIsAnOrderedRangeInTheText) {
+    TEditModel model;
+    model.SetText("\xEF\xBB\xBF\xEF\xBF\xBD");  // U+FEFF U+FFFD
+    for (qsizetype p = 0; p <= model.Size(); ++p) {
+        const auto [from, to] = model.WordAt(p);
+        EXPECT_LE(0, from) << p;
+        EXPECT_LE(from, to) << p;
+        EXPECT_LE(to, model.Size()) << p;
+    }
+    EXPECT_EQ(model.WordAt(2).second, 2) << "at the end: the word before it, ending there";
+}
+
 TEST(TEditModel, ALongTextIsHeldOnceThroughPasteUndoAndRedo) {
     const std::string big(1 << 20, '7');
     TEditModel model;
@@ -256,6 +294,185 @@ TEST(TEditModel, NotesChangesForAssistiveTechnologyOnlyWhenAsked) {
     EXPECT_TRUE(notes[1].insertion);
     EXPECT_EQ(notes[1].at, 1);
     EXPECT_EQ(notes[1].length, 1);
+}
+
+// Random edits on hostile text: U+FEFF and U+FFFD, pairs and lone halves of
+// them, the UTF-8 encodings of surrogates (pasted), combining marks and
+// right-to-left letters. The text is followed on a QString beside the model;
+// what a cut, a copy or a drag takes must be the selected part of it, no
+// character may be lost on the way to UTF-8 and back, and every range the
+// model gives must be ordered and within the text.
+class RandomEdits {
+public:
+    explicit RandomEdits(unsigned seed) : random_(seed) {}
+
+    void Run(int steps) {
+        for (int step = 0; step < steps && !testing::Test::HasFatalFailure(); ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", text " << testing::PrintToString(shadow_.toStdU16String()));
+            const QString before = shadow_;
+            bool undoable = true;
+            const int action = Pick(7);
+            SCOPED_TRACE(testing::Message() << "action " << action);
+            switch (action) {
+            case 0: Select(); undoable = false; break;
+            case 1: Type(); undoable = false; break;
+            case 2: Paste(); break;
+            case 3: Cut(); break;
+            case 4: Drag(); undoable = false; break;  // two steps, as in the box
+            case 5: BackspaceOrDelete(); break;
+            default: Undo(); undoable = false; break;
+            }
+            Check();
+            if (undoable && shadow_ != before && Pick(3) == 0) {
+                model_.Undo();
+                ASSERT_EQ(model_.Text().ToQString(), before) << "undo";
+                model_.Redo();
+                ASSERT_EQ(model_.Text().ToQString(), shadow_) << "redo";
+                Check();
+            }
+        }
+    }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    qsizetype Position() { return std::uniform_int_distribution<qsizetype>(0, shadow_.size())(random_); }
+    bool InPair(qsizetype p) const { return p > 0 && p < shadow_.size() && shadow_[p].isLowSurrogate(); }
+    qsizetype Boundary() {
+        const qsizetype p = Position();
+        return InPair(p) ? p - 1 : p;
+    }
+
+    // A piece as Qt hands it over (typed, or from Qt's own clipboard), and
+    // as the box holds it: a lone surrogate is U+FFFD.
+    std::pair<QString, QString> QtPiece() {
+        static const QString pieces[] = {
+            QString(QChar(0xFEFF)), QString(QChar(0xFFFD)), QStringLiteral("1"), QStringLiteral("."),
+            QStringLiteral(" "), QString(QChar(0x0301)), QString(QChar(0x0627)), QString(QChar(0x05D0)),
+            QString(QChar(0x200F)), QString::fromUtf8("\U0001F600"), QString(QChar(0xD83D)), QString(QChar(0xDE00))};
+        QString given, held;
+        for (int n = Pick(4) + 1; n > 0; --n) {
+            const QString& piece = pieces[Pick(static_cast<int>(std::size(pieces)))];
+            // Two lone halves in a row make a pair, as they would in Qt.
+            given += piece;
+        }
+        for (qsizetype i = 0; i < given.size(); ++i) {
+            const bool pair = given[i].isHighSurrogate() && i + 1 < given.size() && given[i + 1].isLowSurrogate();
+            if (pair) held += given.mid(i++, 2);
+            else held += given[i].isSurrogate() ? QChar(0xFFFD) : given[i];
+        }
+        return {given, held};
+    }
+
+    void Select() {
+        model_.SetSelection(Position(), Position());
+    }
+
+    void Type() {
+        const auto [given, held] = QtPiece();
+        Replace(held);
+        model_.Insert(QStringView(given), Pick(2) == 0);
+    }
+
+    // Bytes from another program: surrogates' encodings, overlong forms and
+    // U+FEFF among well-formed characters.
+    void Paste() {
+        static const char* const pieces[] = {"\xED\xA0\x80", "\xED\xBF\xBF", "\xEF\xBB\xBF", "\xF0\x9F\x98\x80",
+                                             "\xC0\xAF", "1", "\xCC\x81", "\xD8\xA7", "\xEF\xBF\xBD"};
+        std::string bytes;
+        for (int n = Pick(4) + 1; n > 0; --n) bytes += pieces[Pick(static_cast<int>(std::size(pieces)))];
+        Replace(QtDecoded(bytes));
+        model_.Insert(dentaku::controls::FromReceivedUtf8(bytes));
+    }
+
+    // Ctrl+X: the clipboard takes the selected text, the box loses it.
+    void Cut() {
+        if (!model_.HasSelection()) return;
+        const qsizetype from = model_.SelectionStart(), to = model_.SelectionEnd();
+        ASSERT_EQ(model_.SelectedText(), shadow_.mid(from, to - from)) << "what is cut";
+        shadow_.remove(from, to - from);
+        model_.RemoveSelection();
+    }
+
+    // A drag: the drag's data is the selected text; within the box its
+    // bytes move to the drop position.
+    void Drag() {
+        if (!model_.HasSelection()) return;
+        const qsizetype from = model_.SelectionStart(), to = model_.SelectionEnd();
+        const QString dragged = model_.SelectedText();
+        ASSERT_EQ(dragged, shadow_.mid(from, to - from)) << "what is dragged";
+        qsizetype drop = Boundary();
+        if (drop > from && drop < to) return;  // onto itself: nothing moves
+        std::string moved(model_.Text().Utf8Mid(from, to));
+        shadow_.remove(from, to - from);
+        if (drop >= to) drop -= to - from;
+        shadow_.insert(drop, dragged);
+        model_.Remove(from, to);
+        model_.MoveCursor(drop, false);
+        model_.Insert(std::move(moved));
+    }
+
+    // One character before the caret, or the grapheme after it: the text
+    // loses one range at the caret, and nothing else.
+    void BackspaceOrDelete() {
+        if (model_.HasSelection()) model_.Deselect();
+        const qsizetype caret = model_.Cursor();
+        const bool back = Pick(2) == 0;
+        const qsizetype other = back ? model_.PreviousCodePoint(caret) : model_.NextGrapheme(caret);
+        if (back) model_.Backspace();
+        else model_.Delete();
+        const qsizetype from = std::min(caret, other), to = std::max(caret, other);
+        shadow_.remove(from, to - from);
+        ASSERT_EQ(model_.Cursor(), from);
+    }
+
+    void Undo() {
+        // No shadow of the history: the text after an undo is taken as it
+        // is, and Run's check after an edit proves undo on its own.
+        model_.Undo();
+        shadow_ = model_.Text().ToQString();
+    }
+
+    // The selection (or the caret) replaced by `text`, on the shadow.
+    void Replace(const QString& text) {
+        const qsizetype from = model_.SelectionStart(), to = model_.SelectionEnd();
+        shadow_.replace(from, to - from, text);
+    }
+
+    void Check() {
+        const EditText& text = model_.Text();
+        ASSERT_EQ(text.ToQString(), shadow_);
+        ASSERT_EQ(text.Size(), shadow_.size());
+        ASSERT_EQ(std::string(text.Utf8()), ToUtf8(shadow_)) << "UTF-8 and back keeps every character";
+        const auto within = [&](qsizetype p) { return p >= 0 && p <= shadow_.size() && !InPair(p); };
+        ASSERT_TRUE(within(model_.Cursor()) && within(model_.Anchor()));
+        ASSERT_EQ(model_.SelectedText(), shadow_.mid(model_.SelectionStart(), model_.SelectionEnd() - model_.SelectionStart()))
+            << "what is copied";
+        qsizetype from = Boundary(), to = Boundary();
+        if (from > to) std::swap(from, to);
+        ASSERT_EQ(text.Mid(from, to), shadow_.mid(from, to - from)) << from << "," << to;
+
+        const qsizetype p = Boundary();
+        const auto [wordFrom, wordTo] = model_.WordAt(p);
+        EXPECT_TRUE(within(wordFrom) && within(wordTo) && wordFrom <= wordTo) << "word at " << p;
+        EXPECT_TRUE(shadow_.isEmpty() || (wordFrom <= p && p <= wordTo)) << "word at " << p;
+        const qsizetype next = model_.NextGrapheme(p), previous = model_.PreviousGrapheme(p);
+        EXPECT_TRUE(within(next) && (p == shadow_.size() ? next == p : next > p)) << "grapheme after " << p;
+        EXPECT_TRUE(within(previous) && (p == 0 ? previous == 0 : previous < p)) << "grapheme before " << p;
+        const qsizetype nextWord = model_.NextWord(p), previousWord = model_.PreviousWord(p);
+        EXPECT_TRUE(within(nextWord) && nextWord >= p) << "word after " << p;
+        EXPECT_TRUE(within(previousWord) && previousWord <= p) << "word before " << p;
+    }
+
+    std::mt19937 random_;
+    TEditModel model_;
+    QString shadow_;
+};
+
+TEST(TEditModel, RandomEditsOfHostileTextLoseNoCharacterAndGiveOrderedRanges) {
+    for (const unsigned seed : {1U, 2U, 3U, 4U}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        RandomEdits(seed).Run(3000);
+    }
 }
 
 } // namespace

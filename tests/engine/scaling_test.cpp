@@ -28,7 +28,11 @@ Extended Packed(UnpackedExtended x) {
 std::uint64_t Significand(std::mt19937_64& rng) {
     const std::uint64_t top = std::uint64_t{1} << 63;
     switch (rng() % 4) {
-    case 0: return top | (rng() % 3 == 0 ? 0 : ~std::uint64_t{0} >> (rng() % 64 + 1));
+    case 0: {
+        if (rng() % 3 == 0) return top;
+        const std::uint64_t shift = rng() % 64 + 1;  // 64: no low ones (a shift by 64 is undefined)
+        return top | (shift == 64 ? 0 : ~std::uint64_t{0} >> shift);
+    }
     case 1: return top | (rng() >> (rng() % 40)) << (rng() % 40);
     default: return top | rng();
     }

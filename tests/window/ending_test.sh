@@ -3,6 +3,10 @@
 # still give exit code 0, and its start-up arguments, none of which Qt may use.
 # Usage: ending_test.sh CASE PROGRAM [WM-CLOSE-TOOL]
 #   signals        SIGTERM, SIGHUP and SIGINT, each with and without an error box up
+#   start-signals  the same at moments through the start, from the program's
+#                  first instruction (its handler is in place) to its window
+#   hung-start     the same while fontconfig hangs at the start
+#                  (FONTCONFIG_FILE=/dev/zero), within a second each
 #   lost-display   the test's X server is killed under the program
 #   lost-display-box   the same while an error box is up
 #   qt-options     started with Qt's own options, it shows its normal window
@@ -29,10 +33,24 @@ raise_error_box() {
   xdotool mousemove $((X + 200)) $((Y + 130)) click 1
   [ -n "$(window_of "$pid" "^$(basename "$program")\$")" ] || fail "no error box"
 }
-# Expects the program to end by itself within 10 s with exit code 0.
+# Starts the program without waiting for anything.
+start_bare() {
+  env --default-signal=SIGINT "$program" >"$out" 2>"$err" &
+  pid=$!
+}
+# Whether the program itself (not the shell before it) catches SIGTERM.
+catches_term() {
+  local mask
+  [ "$(readlink "/proc/$pid/exe")" = "$(readlink -f "$program")" ] || return 1
+  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+  [ -n "$mask" ] && (( 0x$mask & (1 << (15 - 1)) ))
+}
+# Expects the program to end by itself within $2 tenths of a second (10 s
+# unless given) with exit code 0.
 expect_exit_0() {
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "$1: still running after 10 s"
+  local tenths=${2:-100}
+  for _ in $(seq "$tenths"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "$1: still running after $((tenths / 10)) s"
   local rc=0
   wait "$pid" || rc=$?
   pid=""
@@ -49,6 +67,28 @@ signals)
       kill -s "$signal" "$pid"
       expect_exit_0 "SIG$signal $box an error box"
     done
+  done
+  ;;
+start-signals)
+  signals=(TERM HUP INT)
+  n=0
+  for delay in 0 0.002 0.005 0.01 0.02 0.04 0.08 0.16 0.32 0.64 1.28; do
+    signal=${signals[n++ % 3]}
+    start_bare
+    for _ in $(seq 400); do catches_term && break; sleep 0.005; done
+    catches_term || fail "the program did not catch SIGTERM within 2 s of its start"
+    sleep "$delay"
+    kill -s "$signal" "$pid"
+    expect_exit_0 "SIG$signal $delay s into the start" 30
+  done
+  ;;
+hung-start)
+  for signal in TERM INT; do
+    FONTCONFIG_FILE=/dev/zero start_bare
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program did not start with fontconfig hanging"
+    kill -s "$signal" "$pid"
+    expect_exit_0 "SIG$signal with fontconfig hanging" 10
   done
   ;;
 lost-display | lost-display-box)

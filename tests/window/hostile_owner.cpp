@@ -165,7 +165,10 @@ struct Owner {
 };
 
 int Own(const std::string& mode, const std::string& which) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    // Given back on every return: the error connection too.
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                                  &xcb_disconnect);
+    xcb_connection_t* const c = connection.get();
     if (xcb_connection_has_error(c) != 0) return 1;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
@@ -200,7 +203,10 @@ int Own(const std::string& mode, const std::string& which) {
 }
 
 int Ping(xcb_window_t target, int milliseconds) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    // Given back on every return: the error connection too.
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                                  &xcb_disconnect);
+    xcb_connection_t* const c = connection.get();
     if (xcb_connection_has_error(c) != 0) return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     // The answer comes to the root window, for the window manager (Qt

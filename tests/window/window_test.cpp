@@ -445,13 +445,16 @@ TEST_F(Window, EntrySelectsAllOnlyWhenReachedByTheKeyboard) {
     EXPECT_EQ(form->Edit1->cursorPosition(), 0) << "the caret goes where the user clicked";
 }
 
-// Reads the option the style draws a button with.
+// Reads the option the style draws a button with, through a member pointer
+// taken in a subclass: the button itself is no such subclass.
 struct ButtonPeek : QPushButton {
-    using QPushButton::initStyleOption;
+    static void InitStyleOption(const QPushButton& button, QStyleOptionButton* option) {
+        (button.*&ButtonPeek::initStyleOption)(option);
+    }
 };
 bool DrawnAsDefault(QPushButton* button) {
     QStyleOptionButton option;
-    static_cast<ButtonPeek*>(button)->initStyleOption(&option);
+    ButtonPeek::InitStyleOption(*button, &option);
     return (option.features & QStyleOptionButton::DefaultButton) != 0;
 }
 
@@ -1141,6 +1144,9 @@ private:
 // entry's text is small: replacing a text larger than the headroom needs as
 // much again for its undo.
 TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoesOn) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's operator new ends the process where memory runs out, never throws";
+#endif
     constexpr std::size_t kHeadroom = 16 << 20;
     const std::string big = std::string(2 * kHeadroom, '7') + "x";
     QApplication::clipboard()->setText(QString(2 * kHeadroom, QChar('5')));
@@ -1276,7 +1282,7 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         {"UTF8_STRING in parts, its closing NUL dropped", QClipboard::Clipboard, "UTF8_STRING", large + '\0', large},
         {"ill-formed UTF-8 becomes U+FFFD", QClipboard::Clipboard, "UTF8_STRING", "12\xE8\xA8x\xC0\xAF",
          "12\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"a leading byte-order mark is dropped", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "12"},
+        {"a leading U+FEFF is kept", QClipboard::Clipboard, "UTF8_STRING", "\xEF\xBB\xBF" "12", "\xEF\xBB\xBF" "12"},
         {"STRING is Latin-1", QClipboard::Clipboard, "STRING", "1\xE9", "1\xC3\xA9"},
         {"TEXT is Latin-1 too", QClipboard::Clipboard, "TEXT", std::string("1\xE9\0", 3), "1\xC3\xA9"},
         {"text/plain alone is UTF-8, its closing NUL dropped", QClipboard::Clipboard, "text/plain",
@@ -1305,7 +1311,12 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->PasteUnderWay(); }, 10000)) << "the paste never ended";
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
-        EXPECT_TRUE(edit->Utf8Text() == asQtReadsIt) << "the same text as Qt's clipboard gives";
+        // The same text as Qt's clipboard gives, but for a leading U+FEFF,
+        // which Qt takes for a byte-order mark and drops.
+        constexpr std::string_view kFeff = "\xEF\xBB\xBF";
+        const bool qtDropsFeff = c.expected.starts_with(kFeff) && !asQtReadsIt.starts_with(kFeff);
+        EXPECT_TRUE(edit->Utf8Text() == (qtDropsFeff ? std::string(kFeff) + asQtReadsIt : asQtReadsIt))
+            << "the same text as Qt's clipboard gives";
         EXPECT_EQ(edit->length(), edit->text().size());
     }
 }
@@ -1374,7 +1385,9 @@ TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
         EXPECT_LT(words[5].toDouble(), 100) << pings.toStdString();
         EXPECT_GE(seconds, c.minSeconds);
         EXPECT_LE(seconds, c.maxSeconds);
+#ifndef __SANITIZE_ADDRESS__  // its allocator holds freed memory back for a while
         EXPECT_LE((StatusKib("VmHWM:") - before) / 1024, c.maxPeakMib);
+#endif
         EXPECT_EQ(edit->Utf8Text(), c.expected);
         if (c.outOfMemory) {
             const std::vector<BoxRecord> shown = boxes.TakeBoxes();
