@@ -25,14 +25,17 @@ extern "C" {
 //   Mesa's EGL, which that plugin starts (its driver is unloaded by the time
 //     of the report, so only the whole stack names it);
 //   GTK 3 and its accessibility bridge, which Qt's gtk3 platform theme starts;
-//   the C library's locale loading (setlocale, newlocale).
+//   the C library's locale loading (setlocale, newlocale);
+//   Qt 6.8's desktop services, whose constructor leaves the D-Bus watcher of
+//     its portal settings query to the end of the process.
 [[gnu::used, gnu::visibility("default")]] const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"
            "leak:libwayland-client.so\n"
            "leak:libEGL_mesa.so\n"
            "leak:libgtk-3.so\n"
            "leak:libatk-bridge-2.0.so\n"
-           "leak:__argz_add_sep\n";
+           "leak:__argz_add_sep\n"
+           "leak:QGenericUnixServices::QGenericUnixServices\n";
 }
 
 } // extern "C"
