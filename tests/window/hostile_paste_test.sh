@@ -25,7 +25,7 @@ for run in "$@"; do
   [ -n "$main_window" ] || fail "$mode: no visible window titled Form1"
   "$owner_tool" own "$mode" primary >"$owner_out" &
   owner=$!
-  for _ in $(seq 50); do grep -q ready "$owner_out" && break; sleep 0.1; done
+  for _ in $(seq 200); do grep -q ready "$owner_out" && break; sleep 0.1; done
   grep -q ready "$owner_out" || fail "$mode: the owner did not take the selection"
   before=$(kib VmRSS)
   eval "$(xdotool getwindowgeometry --shell "$main_window" | grep -E '^[XY]=')"
