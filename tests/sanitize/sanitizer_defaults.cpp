@@ -27,7 +27,9 @@ extern "C" {
 //   GTK 3 and its accessibility bridge, which Qt's gtk3 platform theme starts;
 //   the C library's locale loading (setlocale, newlocale);
 //   Qt 6.8's desktop services, whose constructor leaves the D-Bus watcher of
-//     its portal settings query to the end of the process.
+//     its portal settings query to the end of the process;
+//   Qt's X connection, which Qt 6.11 leaves open when the display is lost and
+//     the process ends from beneath the program.
 [[gnu::used, gnu::visibility("default")]] const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"
            "leak:libwayland-client.so\n"
@@ -35,7 +37,8 @@ extern "C" {
            "leak:libgtk-3.so\n"
            "leak:libatk-bridge-2.0.so\n"
            "leak:__argz_add_sep\n"
-           "leak:QGenericUnixServices::QGenericUnixServices\n";
+           "leak:QGenericUnixServices::QGenericUnixServices\n"
+           "leak:QXcbBasicConnection::QXcbBasicConnection\n";
 }
 
 } // extern "C"
