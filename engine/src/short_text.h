@@ -102,18 +102,16 @@ public:
         const char* const few = TextOrZeros(text, plan.bytesFromText);
         const auto byte = [few](int i) { return std::uint64_t{static_cast<unsigned char>(few[i])}; };
         const std::uint64_t oneToThree = byte(0) | byte(plan.middle) << plan.middleShift | byte(plan.last) << plan.lastShift;
-        words_[0] = word(0) | fourToSeven | oneToThree;
-        words_[1] = word(1);
-        words_[2] = word(2);
-        // The words also as bytes in text order, for the looks at any place.
+        // The words as bytes in text order, for the looks at any place.
         // Written once, each store read back only after the fields are found.
         std::memset(bytes_, 0, kBefore);
-        for (int k = 0; k < 3; ++k) StoreLittleEndian64(bytes_ + kBefore + 8 * k, words_[k]);
+        StoreLittleEndian64(bytes_ + kBefore, word(0) | fourToSeven | oneToThree);
+        for (int k = 1; k < 3; ++k) StoreLittleEndian64(bytes_ + kBefore + 8 * k, word(k));
         std::memset(bytes_ + kBefore + 24, 0, sizeof bytes_ - kBefore - 24);
     }
 
     // The word of bytes 0..7, 8..15 or 16..23.
-    std::uint64_t TextWord(int k) const { return words_[k]; }
+    std::uint64_t TextWord(int k) const { return LoadLittleEndian64(bytes_ + kBefore + 8 * k); }
 
     // The bytes in text order, readable from kBefore bytes before to 8 after
     // the 24th.
@@ -127,7 +125,6 @@ public:
 
 private:
     static constexpr int kBefore = 16;
-    std::uint64_t words_[3];
     alignas(16) char bytes_[kBefore + 32];
 };
 
