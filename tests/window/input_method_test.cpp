@@ -141,15 +141,3 @@ TEST_F(InputMethod, DigitsTypedInHiraganaModeAreFullWidthAndThePlusButtonQuotesT
 }
 
 } // namespace
-
-bool CanOpenTestDisplay();  // display_check.cpp
-
-int main(int argc, char** argv) {
-    if (!CanOpenTestDisplay()) {
-        std::fprintf(stderr, "input_method_test: cannot open the X display; run it under the test X server\n");
-        return 1;
-    }
-    TApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

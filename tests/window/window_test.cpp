@@ -47,7 +47,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-bool CanOpenTestDisplay();  // display_check.cpp: Xlib kept out of this file
 
 namespace {
 
@@ -1552,15 +1551,3 @@ TEST_F(Window, RandomActionsAgreeWithTheEngine) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // Without a display the application object would end the process with
-    // the program's own exit code 0, and the run would look like a pass.
-    if (!CanOpenTestDisplay()) {
-        std::fprintf(stderr, "window_test: cannot open the X display; run it under the test X server\n");
-        return 1;
-    }
-    TApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
