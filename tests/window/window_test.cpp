@@ -5,7 +5,7 @@
 
 #include "form/mul_div.h"
 #include "shell/app_text.h"
-#include "platform/x_selection.h"
+#include "platform/linux/x_selection.h"
 #include "middle_dot_locale.h"
 #include "shell/resources/MAINICON.xpm"
 

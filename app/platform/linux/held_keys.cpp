@@ -1,4 +1,4 @@
-#include "held_keys.h"
+#include "platform/held_keys.h"
 
 #include <QGuiApplication>
 
@@ -8,7 +8,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-#include "loaded_library.h"
+#include "platform/linux/loaded_library.h"
 
 namespace dentaku::platform {
 

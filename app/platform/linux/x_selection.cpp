@@ -1,9 +1,9 @@
-#include "x_selection.h"
-#include "selection_reader.h"
+#include "platform/linux/x_selection.h"
+#include "platform/selection_reader.h"
 
 #include <xcb/xcb.h>
 
-#include "loaded_library.h"
+#include "platform/linux/loaded_library.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
