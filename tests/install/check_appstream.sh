@@ -7,13 +7,17 @@
 # Usage: check_appstream.sh TREE
 set -u
 tree=$1
-# "TAG ARGUMENT" as the report prints them, one a line:
+# "TAG ARGUMENT" as the report prints them, one shell pattern a line:
 #  - url-homepage-missing (AppStream 1.0 and later): the project has no
 #    homepage of its own, and an invented one would send users nowhere;
 #  - unknown-tag developer (AppStream 0.16): the element that replaces
-#    developer_name came with 1.0, which reports developer_name as deprecated.
+#    developer_name came with 1.0, which reports developer_name as deprecated;
+#  - web-url-expected file://... (an error): the screenshot is the image
+#    installed beside the metadata, as the project publishes it nowhere on
+#    the web; -DDENTAKU_SCREENSHOT_URL names a web copy where there is one.
 allowed='url-homepage-missing
-unknown-tag developer'
+unknown-tag developer
+web-url-expected file://*'
 
 # Its status is not the verdict: from AppStream 1.0 on, a warning fails the
 # validation even without --strict. The verdict is the list of issues.
@@ -28,7 +32,14 @@ printf '%s\n' "$report" | grep -Eq 'Validation (was successful|failed)' || {
   echo "FAIL: appstreamcli gave no verdict"; fail=1; }
 printf '%s\n' "$issues" | while read -r severity rest; do
   [ -n "$severity" ] || continue
-  printf '%s\n' "$allowed" | grep -Fxq "$rest" && continue
+  ok=false
+  while IFS= read -r pattern; do
+    # shellcheck disable=SC2254
+    case "$rest" in $pattern) ok=true ;; esac
+  done <<EOF
+$allowed
+EOF
+  $ok && continue
   echo "FAIL: $severity: $rest"
   exit 1
 done || fail=1
