@@ -2,7 +2,9 @@
 # Composes a software centre's catalog from the installed tree, as a
 # distribution's index is made (appstreamcli compose), and checks that it
 # holds the component with its icon, cached at the sizes software centres
-# show, and its screenshot with the English and the Japanese caption.
+# show, and its screenshot with the English and the Japanese caption. The
+# compose reads the scalable icon through gdk-pixbuf's SVG loader (package
+# librsvg2-common).
 # Usage: check_compose.sh TREE OUT-DIR
 set -u
 tree=$1 out=$2
