@@ -28,9 +28,10 @@ expect() {  # WHAT PATTERN
   printf '%s\n' "$xml" | grep -Eq "$2" || { echo "FAIL: the catalog lacks $1"; fail=1; }
 }
 expect "the component" "<id>$id</id>"
+# PNG, or JPEG XL from AppStream 1.1 on.
 for size in 64 128; do
-  expect "the ${size}px cached icon" "<icon type=\"cached\" width=\"$size\" height=\"$size\">$id.png</icon>"
-  icon=$(find "$out" -path "*/${size}x${size}/$id.png" | head -n 1)
+  expect "the ${size}px cached icon" "<icon type=\"cached\" width=\"$size\" height=\"$size\">$id\\.(png|jxl)</icon>"
+  icon=$(find "$out" -path "*/${size}x${size}/$id.*" | head -n 1)
   [ -n "$icon" ] || { echo "FAIL: no ${size}px icon file under $out"; fail=1; }
 done
 expect "the default screenshot" '<screenshot type="default">'
