@@ -404,18 +404,18 @@ inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
     const tables::OneFactorScaling& factor = tables::kOneFactorScalings[index];
     const int leadingZeros = std::countl_zero(n | 1);
     const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * factor.high) >> 64);
-    const int droppedBits = 11 - static_cast<int>(~h >> 63);  // below the double's 53
-    const std::uint64_t mantissa = h >> droppedBits;         // 2^52 <= mantissa < 2^53
-    const std::uint64_t dropped = h & ((std::uint64_t{1} << droppedBits) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (droppedBits - 1);
-    // The power of two of the mantissa's last bit: normal one binade inside
+    const auto belowTop = static_cast<int>(~h >> 63);  // h's top bit at 63 or 62
+    const std::uint64_t significand = h << belowTop;
+    // The power of two of significand's last bit: normal one binade inside
     // at the bottom, and below the top binade, so that rounding up cannot
     // reach infinity.
-    const int exponent = droppedBits + 128 + factor.exponent - leadingZeros;
-    const bool normal = (exponent > kLowestDoubleExponent + 11) & (exponent < kHighestDoubleExponent + 11);
-    const bool nearMidpoint = dropped - (half - 4) <= 5;  // half - 4 <= dropped <= half + 1
+    const int exponent = 128 - belowTop + factor.exponent - leadingZeros;
+    const bool normal = (exponent > kLowestDoubleExponent) & (exponent < kHighestDoubleExponent);
+    // From one of h's units under a midpoint to four over it; h's unit is
+    // one or two of significand's, so two and eight of those cover both.
+    const bool nearMidpoint = NearMidpoint(significand, 2, 8);
     const bool decided = !nearMidpoint & normal;
-    return {AssembleDouble(mantissa + static_cast<std::uint64_t>(dropped > half), exponent), decided};
+    return {RoundExtendedToDouble(significand, exponent), decided};
 }
 
 } // namespace dentaku::detail
