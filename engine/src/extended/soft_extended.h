@@ -202,9 +202,11 @@ private:
         return FromBits(chosen.signExponent_, chosen.significand_ | kQuietBit);
     }
 
-    // The one rounding of every operation. The exact result is
-    // significand × 2^(exponent - 16383 - 127), significand not 0; a bit lost
-    // below significand's last bit must have been ORed into that bit.
+    // The format's one round-and-pack, in which every operation ends: the
+    // exact result is significand × 2^(exponent - 16383 - 127), significand
+    // not 0; a bit lost below significand's last bit must have been ORed into
+    // that bit. Normal results are rounded by RoundNormal, which the common
+    // cases call directly; subnormal ones here.
     static constexpr SoftExtended RoundAndPack(std::uint16_t sign, int exponent, Uint128 significand) {
         const int leadingZeros = CountLeadingZeros(significand);
         significand <<= leadingZeros;
@@ -221,8 +223,8 @@ private:
         return FromBits(static_cast<std::uint16_t>(sign | (kept >> 63)), kept);
     }
 
-    // RoundAndPack for a normalized significand (top bit set) and a result
-    // that stays normal before rounding: exponent 1..32766.
+    // The rounding of a normal result: a normalized significand (top bit set)
+    // and an exponent of 1..32766 before rounding.
     static constexpr SoftExtended RoundNormal(std::uint16_t sign, int exponent, Uint128 significand) {
         const RoundedSignificand rounded =
             RoundSignificand(static_cast<std::uint64_t>(significand >> 64), static_cast<std::uint64_t>(significand));

@@ -1,5 +1,8 @@
 // Integer steps shared by the software extended type and the engine's
-// integer shortcuts, which round exactly as the extended operations do.
+// integer shortcuts, which round exactly as the extended operations do: the
+// one rounding to nearest with ties to even (RoundsUp), to the extended
+// format's 64 bits (RoundSignificand) and from them to a double's 53
+// (RoundedTo53Bits), written once here for every caller.
 #pragma once
 
 #include <bit>
