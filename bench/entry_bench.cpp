@@ -98,11 +98,11 @@ public:
 
     // Runs the event loop, as the program's own runs it, until a paint after
     // the first `from` covers the whole box with a text revision other than
-    // `not_revision` (any with kAny); returns when that paint ended, or -1
+    // `notRevision` (any with kAny); returns when that paint ended, or -1
     // after 60 s.
     static constexpr std::size_t kAny = static_cast<std::size_t>(-1);
-    qint64 UntilShown(std::size_t from, std::size_t not_revision = kAny) {
-        want_ = {from, not_revision};
+    qint64 UntilShown(std::size_t from, std::size_t notRevision = kAny) {
+        want_ = {from, notRevision};
         if (const qint64 end = Found(); end >= 0) return end;
         QEventLoop loop;
         loop_ = &loop;
