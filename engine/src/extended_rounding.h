@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "extended/wide_integer.h"
+#include "one_product_margin.h"
 #include "powers_of_ten.h"
 
 namespace dentaku::detail {
@@ -31,19 +32,16 @@ inline double RoundIntegerToDouble(Uint128 p) {
 // is within half a 64-bit unit of one. A 64-bit reciprocal gives the
 // quotient's top 64 bits h, with the exact quotient in [h, h + 2) in units of
 // h's last bit, a quarter or an eighth of such a half unit... So wherever h
-// lies a few units clear of a midpoint, rounding once gives the result;
-// elsewhere (about one quotient in a hundred, exact midpoints included) this
-// returns false.
+// lies a few units clear of a midpoint (kQuotientWindow, proved by a
+// program), rounding once gives the result; elsewhere (about one quotient in
+// a hundred, exact midpoints included) this returns false.
 inline bool DivideByPowerOfTen(std::uint64_t n, int k, double& result) {
     const tables::ReciprocalOfPowerOfTen& reciprocal = tables::kReciprocalsOfPowersOfTen[k];
     const int leadingZeros = std::countl_zero(n);
     const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * reciprocal.multiplier) >> 64);
     const auto belowTop = static_cast<int>(~h >> 63);  // h's top bit at 63 or 62
     const std::uint64_t significand = h << belowTop;
-    // Hard where a midpoint lies from one of h's units under it to four
-    // over; h's unit is one or two of significand's, so two and eight of
-    // those cover both.
-    if (NearMidpoint(significand, 2, 8)) return false;
+    if (NearMidpoint(significand, reader::kQuotientWindow.below, reader::kQuotientWindow.above)) return false;
     result = RoundExtendedToDouble(significand, 1 - belowTop - leadingZeros - reciprocal.shift);
     return true;
 }

@@ -1,9 +1,12 @@
-// The margins with which the reader takes one product for the scaling
-// (ScaleToDoubleByOneProduct): how far, less three units of the product's
-// 64th bit, the plain steps' result may lie from that product. Proved, not
-// argued: tools/bounds/one_product_margin.py derives the least margin each
-// shape of mantissa needs from the generated table, in exact arithmetic, and
-// the test engine.one-product-margin fails where one here is smaller.
+// The margins with which the reader's shortcuts take one product where the
+// plain steps take several: for ScaleToDoubleByOneProduct how far, less
+// three units of the product's 64th bit, the plain steps' result may lie
+// from that product; for the estimates of ScaleShortMantissa and
+// DivideByPowerOfTen the window around a double's midpoint they leave to the
+// plain steps. Proved, not argued: tools/bounds/one_product_margin.py
+// derives the least margin each needs from the generated table, in exact
+// arithmetic, and the test engine.one-product-margin fails where one here is
+// smaller.
 #pragma once
 
 #include <cstddef>
@@ -26,5 +29,19 @@ inline constexpr std::ptrdiff_t kDigitsForOneProduct = 27;
 constexpr unsigned LongMantissaMargin(int taken, std::ptrdiff_t rest) {
     return static_cast<unsigned>(2 * (taken - 19) + rest + 4);
 }
+
+// An estimate leaves the result to the plain steps where a midpoint between
+// doubles lies from `below` units of its 64 bits (normalized) under it to
+// `above` over it.
+struct MidpointWindow {
+    unsigned below, above;
+};
+
+// ScaleShortMantissa: a mantissa below 2^64 times the table entry's top 64
+// bits.
+inline constexpr MidpointWindow kShortMantissaWindow{2, 8};
+
+// DivideByPowerOfTen: a mantissa below 2^64 times a 64-bit reciprocal of 10^k.
+inline constexpr MidpointWindow kQuotientWindow{2, 8};
 
 } // namespace dentaku::detail::reader

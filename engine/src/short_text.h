@@ -22,6 +22,7 @@
 
 #include "byte_order.h"
 #include "extended_rounding.h"
+#include "one_product_margin.h"
 #include "powers_of_ten.h"
 #include "scaling.h"
 
@@ -386,8 +387,9 @@ struct ShortValue {
 // value E lies in [h, h + 2) in units of h's last bit, and the steps' result
 // within two units of E's 64th bit of it, which is at most one of h's: so
 // rounding the steps' result and h differ only where a midpoint between
-// doubles lies within h - 2 to h + 4, as the check below puts it; there, or
-// where the result leaves the normal doubles by a binade, decided is false
+// doubles lies within h - 2 to h + 4, inside kShortMantissaWindow (proved by
+// a program); there, or where the result leaves the normal doubles by a
+// binade, decided is false
 // (about one value in two hundred). Any n and scale give some result without
 // a branch; the caller keeps it only where they are valid.
 struct ScaledShort {
@@ -411,9 +413,8 @@ inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
     // reach infinity.
     const int exponent = 128 - belowTop + factor.exponent - leadingZeros;
     const bool normal = (exponent > kLowestDoubleExponent) & (exponent < kHighestDoubleExponent);
-    // From one of h's units under a midpoint to four over it; h's unit is
-    // one or two of significand's, so two and eight of those cover both.
-    const bool nearMidpoint = NearMidpoint(significand, 2, 8);
+    const bool nearMidpoint =
+        NearMidpoint(significand, reader::kShortMantissaWindow.below, reader::kShortMantissaWindow.above);
     const bool decided = !nearMidpoint & normal;
     return {RoundExtendedToDouble(significand, exponent), decided};
 }

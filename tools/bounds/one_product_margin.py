@@ -35,6 +35,23 @@ Per shape of mantissa, and for every k of the one product's range:
 
 The margin needed is the least m >= 0 with |T / V - 1| (2^64 + 2^-63) <
 m + 3 - 2^-63 over all k, C exact and each rounding at its bound.
+
+Two estimates leave a window around each midpoint to the plain steps
+instead: from `below` units of their 64 bits s (h shifted up by one where its
+top bit is clear) under a midpoint to `above` over it. Outside, the plain
+result T rounds as s does wherever it lies from more than `below` + 1 under s
+to less than `above` + 1 over it, so below > D - 1 and above >= A + D - 1,
+with T within D of the exact estimated value V, and V from s to less than A
+over it (units of s throughout, s < 2^64):
+
+  * short (ScaleShortMantissa): n below 2^64 normalized times the entry's
+    high half: h <= V < h + 2, so A = 4 (h's unit is two of s's where its
+    top bit is clear); T / V = C (1 + e) as for an exact mantissa, over the
+    same k;
+  * quotient (DivideByPowerOfTen): n normalized times m = floor(2^(63 + b) /
+    10^k), b the bit length of 10^k, for k = 1..27 (10^k exact in extended):
+    h <= V < h + 1 + f with f the fraction m drops, so A = 2 (1 + f); T is
+    V rounded to 64 bits once, within 2^-64 of it.
 """
 import os
 import subprocess
@@ -84,6 +101,38 @@ def needed_margin(distance):
     return m
 
 
+def window_needed(side, distance, ahead):
+    """The least `below` or `above` for an estimate: T within distance of V,
+    V less than `ahead` over s."""
+    m = 0
+    while not (m > distance - 1 if side == "below" else m >= ahead + distance - 1):
+        m += 1
+    return m
+
+
+def derive_window(shape, factors, entries):
+    """The least side of a window a shape needs ("short-below"), with the k and the distance."""
+    estimate, side = shape.split("-")
+    assert side in ("below", "above"), f"a window side not known here: {shape}"
+    worst = (Fraction(-1), None, 0)
+    if estimate == "short":
+        for k in range(FIRST, LAST + 1):
+            if k not in factors:
+                factors[k] = plain_factors(k)
+            g, steps = factors[k]
+            c = g / entries[k]
+            distance = (2 ** 64 + 4) * max(c * (1 + ROUNDING) ** steps - 1, 1 - c * (1 - ROUNDING) ** steps)
+            worst = max(worst, (distance, k, 4))
+    else:
+        assert estimate == "quotient", f"an estimate not known here: {shape}"
+        for k in range(1, gen_tables.LAST_RECIPROCAL + 1):
+            exact = Fraction(2 ** (63 + (10 ** k).bit_length()), 10 ** k)
+            ahead = 2 * (1 + exact - (exact.numerator // exact.denominator))
+            worst = max(worst, ((2 ** 64 + ahead) * ROUNDING, k, ahead))
+    distance, k, ahead = worst
+    return window_needed(side, distance, ahead), k, distance
+
+
 def plain_shape(shape):
     """(plain roundings of N, k - s, whether x is truncated) for a shape the engine prints."""
     if shape == ["exact"]:
@@ -119,14 +168,17 @@ def main(argv):
     output = subprocess.run(argv[1:], check=True, capture_output=True, text=True).stdout
     factors, entries = {}, {k: table_factor(k) for k in range(FIRST, LAST + 1)}
     failed, shapes = False, 0
-    print(f"{'shape':12s} {'engine':>6s} {'needed':>6s}  tightest at  distance (units)")
+    print(f"{'shape':14s} {'engine':>6s} {'needed':>6s}  tightest at  distance (units)")
     for line in output.splitlines():
         *shape, margin = line.split()
-        needed, k, distance = derive(shape, factors, entries)
+        if len(shape) == 1 and "-" in shape[0]:
+            needed, k, distance = derive_window(shape[0], factors, entries)
+        else:
+            needed, k, distance = derive(shape, factors, entries)
         shapes += 1
         verdict = "" if int(margin) >= needed else "   SMALLER THAN NEEDED"
         failed |= bool(verdict)
-        print(f"{' '.join(shape):12s} {int(margin):6d} {needed:6d}  10^{k:<9d} {float(distance):8.3f}{verdict}")
+        print(f"{' '.join(shape):14s} {int(margin):6d} {needed:6d}  10^{k:<9d} {float(distance):8.3f}{verdict}")
     if shapes == 0:
         print("the engine printed no margins", file=sys.stderr)
         return 1
