@@ -389,9 +389,9 @@ struct ShortValue {
 // rounding the steps' result and h differ only where a midpoint between
 // doubles lies within h - 2 to h + 4, inside kShortMantissaWindow (proved by
 // a program); there, or where the result leaves the normal doubles by a
-// binade, decided is false
-// (about one value in two hundred). Any n and scale give some result without
-// a branch; the caller keeps it only where they are valid.
+// binade, decided is false (about one value in two hundred). Any n and scale
+// give some result without a branch; the caller keeps it only where they are
+// valid.
 struct ScaledShort {
     double value;
     bool decided;
