@@ -65,6 +65,7 @@ Section
 
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  SetOutPath "$INSTDIR"  ; the shortcut's working folder
   CreateShortcut "${SHORTCUT}" "$INSTDIR\dentaku.exe" "" "$INSTDIR\dentaku.exe" 0
 
   ${GetSize} "$INSTDIR" "/S=0K" $1 $2 $3
