@@ -1473,13 +1473,15 @@ TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
         std::optional<dentaku::platform::TransferLimits> limits;
         std::string expected;  // the entry after the paste into "78" with the caret after "7"
         bool outOfMemory;
-        double minSeconds, maxSeconds;  // until the transfer ends
-        long maxPeakMib;                // above what was resident at the paste
+        // Until the transfer ends; its timers are Qt's coarse ones, which may
+        // fire 5 % early.
+        double minSeconds, maxSeconds;
+        long maxPeakMib;  // above what was resident at the paste
     };
     const Case cases[] = {
         {"lying-size", kShort, "7428", false, 0, 1, 16},
         {"slow", kProgramsLimits, "7428", false, 1.5, 4, 16},
-        {"endless", kShort, "78", false, 2.9, 5, 96},
+        {"endless", kShort, "78", false, 2.8, 5, 96},
         {"flood", kProgramsLimits, "78", true, 0, 30, 1024 + 160},
         {"drip", kProgramsLimits, "78", false, 1.8, 3, 16},
         {"drip", kShort, "78", false, 0.9, 2.5, 16},
