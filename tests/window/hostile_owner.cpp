@@ -13,11 +13,12 @@
 //         targets-string  the list of targets as STRING
 //         no-targets    no list of targets; "42" to a request for UTF8_STRING
 //       prints "ready" once it owns the selection, and runs until ended.
-//   dentaku-hostile-owner ping WINDOW MS [crowd]
+//   dentaku-hostile-owner ping WINDOW MS [crowd|patient]
 //       sends _NET_WM_PING to WINDOW every 20 ms for MS milliseconds and
-//       prints "answered A of S, slowest T ms"; with crowd, first opens idle
-//       connections until the X server takes no more clients, prints
-//       "crowded N" and holds them to the end.
+//       prints "answered A of S, slowest T ms", an answer later than 1 s
+//       counting as none (patient: each answer waited for however long);
+//       with crowd, first opens idle connections until the X server takes
+//       no more clients, prints "crowded N" and holds them to the end.
 //   dentaku-hostile-owner junk WINDOW N
 //       sends WINDOW N client messages of a type it does not know, as fast as
 //       the X server takes them.
@@ -256,7 +257,7 @@ int Junk(xcb_window_t target, int count) {
     return xcb_connection_has_error(c) != 0 ? 1 : 0;
 }
 
-int Ping(xcb_window_t target, int milliseconds, bool crowd) {
+int Ping(xcb_window_t target, int milliseconds, bool crowd, bool patient) {
     // Given back on every return: the error connection too.
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
                                                                                   &xcb_disconnect);
@@ -291,7 +292,7 @@ int Ping(xcb_window_t target, int milliseconds, bool crowd) {
         xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
         xcb_flush(c);
         // An answer later than a second counts as none.
-        const auto giveUp = at + std::chrono::seconds(1);
+        const auto giveUp = at + (patient ? std::chrono::seconds(60) : std::chrono::seconds(1));
         bool back = false;
         while (!back && Clock::now() < giveUp) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
@@ -307,7 +308,7 @@ int Ping(xcb_window_t target, int milliseconds, bool crowd) {
             ++answered;
             slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - at).count());
         } else {
-            slowest = std::max(slowest, 1000.0);
+            slowest = std::max(slowest, patient ? 60000.0 : 1000.0);
         }
         const auto next = at + std::chrono::milliseconds(20);
         while (Clock::now() < next) WaitUntil(c, next);
@@ -324,10 +325,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "own") return Own(args[1], args[2]);
     const auto window = [&] { return static_cast<xcb_window_t>(std::strtoul(args[1].c_str(), nullptr, 0)); };
-    if ((args.size() == 3 || (args.size() == 4 && args[3] == "crowd")) && args[0] == "ping")
-        return Ping(window(), std::atoi(args[2].c_str()), args.size() == 4);
+    if ((args.size() == 3 || (args.size() == 4 && (args[3] == "crowd" || args[3] == "patient"))) &&
+        args[0] == "ping")
+        return Ping(window(), std::atoi(args[2].c_str()), args.size() == 4 && args[3] == "crowd",
+                    args.size() == 4 && args[3] == "patient");
     if (args.size() == 3 && args[0] == "junk") return Junk(window(), std::atoi(args[2].c_str()));
     std::fprintf(stderr,
-                 "usage: dentaku-hostile-owner own MODE primary|clipboard | ping WINDOW MS [crowd] | junk WINDOW N\n");
+                 "usage: dentaku-hostile-owner own MODE primary|clipboard | ping WINDOW MS [crowd|patient] | "
+                 "junk WINDOW N\n");
     return 2;
 }
