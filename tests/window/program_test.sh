@@ -220,8 +220,11 @@ few-files)
     local fd
     for fd in $(ls "/proc/$BASHPID/fd"); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
   }
+  # In a sanitizer build, LeakSanitizer's check at the exit needs
+  # descriptors of its own, which the lowest limits leave it none of.
   for n in $(seq 4 16); do
-    (only_standard; ulimit -n "$n"; exec "$program") >"$out" 2>"$err"
+    (only_standard; ulimit -n "$n"; ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec "$program") \
+      >"$out" 2>"$err"
     rc=$?
     [ "$rc" -eq 0 ] || fail "ulimit -n $n: exit code $rc"
     [ "$(cat "$err")" = "dentaku: too few open files allowed (ulimit -n $n; it needs 32)" ] ||
