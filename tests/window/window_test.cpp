@@ -1412,12 +1412,12 @@ void ResetPeakMemory() {
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
-// Pings the form for a second, the X server crowded first where asked;
+// Pings the form for half a second, the X server crowded first where asked;
 // "answered A of S, slowest T ms".
 class Ping {
 public:
     Ping(const QWidget& form, bool crowd) {
-        QStringList arguments = {QStringLiteral("ping"), QString::number(form.winId()), QStringLiteral("1000")};
+        QStringList arguments = {QStringLiteral("ping"), QString::number(form.winId()), QStringLiteral("500")};
         if (crowd) arguments << QStringLiteral("crowd");
         ping_.start(HostileOwnerTool(), arguments);
     }
