@@ -23,7 +23,7 @@ bool leftOutWritten = false;
 // A line up to what one write to a pipe keeps whole.
 constexpr qsizetype kLongestLine = 4000;
 
-void WriteMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+void Write(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit();
     bool admitted = false;
     {
@@ -36,6 +36,15 @@ void WriteMessage(QtMsgType type, const QMessageLogContext& context, const QStri
         line += '\n';
         platform::WriteToStandardError(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
     }
+}
+
+// Called from within Qt: nothing thrown (memory short) may leave it; the
+// message is then lost.
+void WriteMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) noexcept {
+    try {
+        Write(type, context, text);
+    } catch (...) {
+    }
     if (type == QtFatalMsg) {
         WriteLeftOutMessages();
         std::_Exit(0);
@@ -46,15 +55,18 @@ void WriteMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 
 void WriteMessagesWithoutWaiting() { qInstallMessageHandler(WriteMessage); }
 
-void WriteLeftOutMessages() {
-    std::string text;
-    {
-        const std::lock_guard<std::mutex> lock(throttleLock);
-        if (leftOutWritten) return;
-        leftOutWritten = true;
-        for (const std::string& line : throttle.LeftOut()) text += line + '\n';
+void WriteLeftOutMessages() noexcept {
+    try {
+        std::string text;
+        {
+            const std::lock_guard<std::mutex> lock(throttleLock);
+            if (leftOutWritten) return;
+            leftOutWritten = true;
+            for (const std::string& line : throttle.LeftOut()) text += line + '\n';
+        }
+        platform::WriteToStandardError(text);
+    } catch (...) {
     }
-    platform::WriteToStandardError(text);
 }
 
 } // namespace dentaku::app

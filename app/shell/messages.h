@@ -10,6 +10,6 @@ namespace dentaku::app {
 void WriteMessagesWithoutWaiting();
 
 // The counts of the messages left out, written once, as the program ends.
-void WriteLeftOutMessages();
+void WriteLeftOutMessages() noexcept;
 
 } // namespace dentaku::app

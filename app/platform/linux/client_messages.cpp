@@ -26,6 +26,9 @@ constexpr std::size_t kTypesKept = 256;
 
 class Filter final : public QAbstractNativeEventFilter {
 public:
+    // Nothing allocated later, from within Qt's handling of a message.
+    Filter() { unhandled_.reserve(kTypesKept); }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);

@@ -116,7 +116,7 @@ void CatchEndingSignals() {
             }
         }
     }
-    if (!StartedIgnored(SIGPIPE)) signal(SIGPIPE, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
