@@ -11,7 +11,8 @@
 #                active again and Return presses the same button once more; a box
 #                the window manager minimizes comes back at once, with the window
 #   closed-descriptors   started with each of the seven combinations of standard
-#                input, output and error closed: they are /dev/null, and after a
+#                input, output and error closed, with and without a warning from Qt
+#                at the start (no XDG_RUNTIME_DIR): they are /dev/null, and after a
 #                client message Qt warns about the window answers and closes with 0
 #   warning-storm  20 000 such messages: the warning is written no more than three
 #                times; the window answers and closes with 0
@@ -66,9 +67,10 @@ answers_pings() {
   return 1
 }
 
-# Starts the program with the redirections $1 and waits for its window.
+# Starts the program with the redirections $1 (and environment settings
+# before them) and waits for its window.
 start_with() {
-  eval "\"\$program\" $1 &"
+  eval "env $1 \"\$program\" &"
   pid=$!
   id=$(window_of "$pid" '^Form1$')
   [ -n "$id" ] || { kill "$pid"; fail "$1: no visible window titled Form1"; }
@@ -176,8 +178,12 @@ framed)
 closed-descriptors)
   : "${DISPLAY:?the test needs the test X server}"
   closing=('<&-' '>&-' '2>&-')
-  for closed in '0' '1' '2' '0 1' '0 2' '1 2' '0 1 2'; do
+  runtime=$(mktemp -d)
+  for closed in '0' '1' '2' '0 1' '0 2' '1 2' '0 1 2' \
+                'runtime 0' 'runtime 1' 'runtime 2' 'runtime 0 1' 'runtime 0 2' 'runtime 1 2' 'runtime 0 1 2'; do
     redirections=""
+    case $closed in runtime*) redirections="XDG_RUNTIME_DIR=$runtime" closed=${closed#runtime } ;;
+                    *) redirections="XDG_RUNTIME_DIR=" ;; esac
     for fd in $closed; do redirections+=" ${closing[fd]}"; done
     start_with "$redirections"
     for fd in $closed; do
@@ -188,6 +194,7 @@ closed-descriptors)
     answers_pings "$id" || { kill "$pid"; fail "$redirections: the window does not answer"; }
     close_expecting_exit_0 "$id"
   done
+  rmdir "$runtime"
   ;;
 warning-storm)
   : "${DISPLAY:?the test needs the test X server}"
