@@ -262,9 +262,11 @@ TEST(MessageThrottle, WritesEachMessageAFewTimesThenCountsIt) {
     };
     std::vector<std::string> storm(20000, "qt.qpa.xcb: Unhandled client message:  \"JUNK\"");
     std::vector<std::string> numbered;
-    for (int i = 0; i < 5; ++i) numbered.push_back("QXcbConnection: XCB error: 3 (BadWindow), resource id: " + std::to_string(1000 + i));
+    for (int i = 0; i < 5; ++i)
+        numbered.push_back("QXcbConnection: XCB error: 3 (BadWindow), resource id: " + std::to_string(1000 + i));
     std::vector<std::string> distinct;
-    for (int i = 0; i < 300; ++i) distinct.push_back("message " + std::string(1 + i / 26, static_cast<char>('a' + i % 26)));
+    for (std::size_t i = 0; i < 300; ++i)
+        distinct.push_back("message " + std::string(1 + i / 26, static_cast<char>('a' + i % 26)));
     const Case cases[] = {
         {"a few of a kind", {"a", "b", "a"}, milliseconds(0), 3, {}},
         {"a storm of one", storm, milliseconds(0), 3,
