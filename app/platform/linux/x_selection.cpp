@@ -527,7 +527,8 @@ public:
 
 std::unique_ptr<controls::SelectionTransfer> XSelectionReader::Start(controls::Selection which, std::size_t room,
                                                                       controls::SelectionDone done) {
-    if (qGuiApp == nullptr || qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr)
+    if (qGuiApp == nullptr || qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr ||
+        LoadXcb() == nullptr)
         return nullptr;
     auto transfer = StartUtf8SelectionTransfer({}, which, room, done, limits_);
     if (transfer == nullptr) return std::make_unique<NothingTransfer>(std::move(done));
