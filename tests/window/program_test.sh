@@ -15,7 +15,8 @@
 #                at the start (no XDG_RUNTIME_DIR): they are /dev/null, and after a
 #                client message Qt warns about the window answers and closes with 0
 #   warning-storm  20 000 such messages: the warning is written no more than three
-#                times; the window answers and closes with 0
+#                times and the rest counted at the end; the window answers and
+#                closes with 0
 #   broken-pipe  standard error a pipe that nobody reads any more: the next
 #                warning leaves the program running, and SIGPIPE itself does too
 #   few-files    with ulimit -n from 4 to 16: one line naming the cause, exit 0;
@@ -207,6 +208,9 @@ warning-storm)
   written=$(grep -v '^dentaku: ' "$err" | grep -c 'Unhandled client message')
   [ "$written" -ge 1 ] && [ "$written" -le 3 ] || fail "the warning written $written times"
   [ "$(wc -l <"$err")" -lt 10 ] || fail "$(wc -l <"$err") lines on standard error"
+  # Every message accounted for: written, or counted at the end.
+  counted=$(awk '/^dentaku: [0-9]+ more / {n += $2} END {print n + 0}' "$err")
+  [ $((written + counted)) -eq 20000 ] || fail "$written written and $counted counted of 20000"
   ;;
 broken-pipe)
   : "${DISPLAY:?the test needs the test X server}"

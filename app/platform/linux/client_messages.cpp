@@ -35,7 +35,10 @@ public:
         handling_ = XCB_ATOM_NONE;
         if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
         const xcb_atom_t type = reinterpret_cast<const xcb_client_message_event_t*>(event)->type;
-        if (std::find(unhandled_.begin(), unhandled_.end(), type) != unhandled_.end()) return true;
+        if (std::find(unhandled_.begin(), unhandled_.end(), type) != unhandled_.end()) {
+            ++dropped_;
+            return true;
+        }
         handling_ = type;
         return false;
     }
@@ -48,7 +51,10 @@ public:
         handling_ = XCB_ATOM_NONE;
     }
 
+    long Dropped() const { return dropped_; }
+
 private:
+    long dropped_ = 0;
     xcb_atom_t handling_ = XCB_ATOM_NONE;
     std::vector<xcb_atom_t> unhandled_;
 };
@@ -73,6 +79,12 @@ void DropClientMessagesQtDoesNotHandle() {
     filter = new Filter;  // lives as long as the program
     QCoreApplication::instance()->installNativeEventFilter(filter);
     messagesBefore = qInstallMessageHandler(Hear);
+    // Said once, as the main loop ends, as a warning repeated is counted.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        if (filter->Dropped() > 0)
+            qWarning("dentaku: %ld more client messages of types Qt does not handle were dropped",
+                     filter->Dropped());
+    });
 }
 
 } // namespace dentaku::platform
