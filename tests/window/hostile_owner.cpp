@@ -182,10 +182,18 @@ int Own(const std::string& mode, const std::string& which) {
                       0, nullptr);
     const xcb_atom_t selection = which == "primary" ? xcb_atom_t{XCB_ATOM_PRIMARY} : Atom(c, "CLIPBOARD");
     Owner owner{c, mode, Atom(c, "TARGETS"), Atom(c, "UTF8_STRING"), Atom(c, "INCR"), {}};
-    xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> held(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
-    if (held == nullptr || held->owner != window) return 1;
+    // Asked again for a while: the last owner, just ended, may still be
+    // giving the selection up, at the same server time.
+    bool holding = false;
+    for (int attempt = 0; attempt < 100 && !holding; ++attempt) {
+        if (attempt > 0) WaitUntil(c, Clock::now() + std::chrono::milliseconds(20));
+        xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
+        const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> held(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
+        if (held == nullptr) return 1;
+        holding = held->owner == window;
+    }
+    if (!holding) return 1;
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;) {
