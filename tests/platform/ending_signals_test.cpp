@@ -108,8 +108,11 @@ struct SignalCase {
 const SignalCase kEndingSignals[] = {
     {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},     {"SIGINT", SIGINT},   {"SIGUSR1", SIGUSR1},
     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},   {"SIGVTALRM", SIGVTALRM}, {"SIGXCPU", SIGXCPU},
-    {"SIGXFSZ", SIGXFSZ},     {"SIGPOLL", SIGPOLL},   {"SIGSTKFLT", SIGSTKFLT}, {"SIGPWR", SIGPWR},
-    {"SIGRTMIN", SIGRTMIN},   {"SIGRTMAX", SIGRTMAX},
+    {"SIGXFSZ", SIGXFSZ},     {"SIGPOLL", SIGPOLL},   {"SIGPWR", SIGPWR},       {"SIGRTMIN", SIGRTMIN},
+    {"SIGRTMAX", SIGRTMAX},
+#ifdef SIGSTKFLT
+    {"SIGSTKFLT", SIGSTKFLT},
+#endif
 };
 
 int raised = 0;

@@ -19,8 +19,13 @@ namespace {
 // which report a fault of the program's own: each ends it as the closing of
 // its window does, with exit code 0. SIGPIPE is no ending: a write to an
 // output that is gone is merely lost.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,   SIGINT,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
-                                  SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSTKFLT, SIGPWR};
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGINT,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL,
+#ifdef SIGSTKFLT  // not on every architecture
+    SIGSTKFLT,
+#endif
+    SIGPWR,
+};
 
 // How long a loop has to act on a held signal before the process ends
 // without it.
