@@ -15,6 +15,13 @@ namespace dentaku::platform {
 // Qt's LocaleChange). The one-byte rule below decides.
 char UserDecimalSeparator();
 
+// Once the application object exists: makes each announcement that the
+// system's settings changed reach the application as a LocaleChange event.
+// Qt 6 on Windows passes WM_SETTINGCHANGE on to no such event, so the
+// Windows side posts one for it, whatever setting changed; elsewhere Qt
+// sends the event itself and this does nothing.
+void AnnounceSettingChanges();
+
 // The rule each system's reader applies to the setting as it reads it (in
 // the locale's own bytes, or in UTF-16): a setting of exactly one unit below
 // 0x80, one byte in the entry's UTF-8, is the separator; anything longer, a

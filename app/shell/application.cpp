@@ -259,6 +259,7 @@ TApplication::TApplication(int& argc, char** argv)
     // window's app id, by which the desktop finds the entry's name and icon.
     setDesktopFileName(QStringLiteral("io.github.dentaku.Dentaku"));
     ReadDecimalSeparator();
+    dentaku::platform::AnnounceSettingChanges();
 }
 
 TApplication::~TApplication() {

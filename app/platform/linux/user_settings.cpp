@@ -42,6 +42,8 @@ char DecimalSeparatorOfLocale(const std::string& localeName) {
 
 char UserDecimalSeparator() { return DecimalSeparatorOfLocale(NumericLocaleName()); }
 
+void AnnounceSettingChanges() {}
+
 // fontconfig may list an installed copy under the English name; then BIZ
 // UDPGothic, whose lines are as high as the named face's; then Debian's
 // other Japanese proportional Gothic faces, whose lines are taller.

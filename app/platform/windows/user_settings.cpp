@@ -1,5 +1,10 @@
 #include "platform/user_settings.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <windows.h>
 
 namespace dentaku::platform {
@@ -11,6 +16,28 @@ char UserDecimalSeparator() {
     const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, setting, 2);
     if (length != 2) return '.';
     return SeparatorOrPoint(std::wstring_view(setting, 1));
+}
+
+namespace {
+
+// WM_SETTINGCHANGE is sent to every top-level window, the hidden ones Qt
+// keeps among them: each posts one event, and reading the separator again
+// costs one call.
+class SettingChangeFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "windows_generic_MSG" && static_cast<const MSG*>(message)->message == WM_SETTINGCHANGE)
+            QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::LocaleChange));
+        return false;
+    }
+};
+
+SettingChangeFilter settingChanges;
+
+} // namespace
+
+void AnnounceSettingChanges() {
+    QCoreApplication::instance()->installNativeEventFilter(&settingChanges);
 }
 
 // "ＭＳ Ｐゴシック" comes with Windows' Japanese supplemental fonts (Qt knows it
