@@ -7,11 +7,10 @@
 #include <bit>
 #include <cstdint>
 
+#include "extended/uint128.h"
 #include "powers_of_ten.h"
 
 namespace dentaku::detail {
-
-__extension__ typedef unsigned __int128 Uint128;
 
 // The bits of the double mantissa × 2^exponent, 2^52 <= mantissa <= 2^53, in
 // the normal range. The mantissa's top bit lands on the exponent field, so a
