@@ -15,4 +15,9 @@ std::string ExecutablePath();
 // already.)
 void UseOneMallocArena();
 
+// Room for `needed` open files: the process's limit is raised as far as the
+// system lets it (to its hard limit). The limit where it stays below
+// `needed`; 0 where there is room.
+long MakeRoomForOpenFiles(long needed);
+
 } // namespace dentaku::platform

@@ -10,6 +10,7 @@
 #include "form/accessibility.h"
 #include "form/mul_div.h"
 #include "form/number_format.h"
+#include "platform/client_messages.h"
 #include "platform/held_keys.h"
 #include "platform/process.h"
 #include "platform/selection_reader.h"
@@ -246,6 +247,7 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(BeforeQt(dentaku::app::QtArgumentCount(argc)), dentaku::app::QtArgumentVector(argv)) {
     ReleaseHeldMessages();
     dentaku::platform::ReportHeldKeysOnce();
+    dentaku::platform::DropClientMessagesQtDoesNotHandle();
     Application = this;
     dentaku::dispatch::RegisterFailureHandler([](QObject* Sender, const dentaku::Exception& E) {
         if (Application != nullptr) Application->HandleException(Sender, E);

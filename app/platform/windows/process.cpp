@@ -32,4 +32,7 @@ std::string ExecutablePath() {
 // The C runtime's heap on Windows is the process heap, one for all threads.
 void UseOneMallocArena() {}
 
+// Windows sets no limit on a process's handles that a program would reach.
+long MakeRoomForOpenFiles(long) { return 0; }
+
 } // namespace dentaku::platform
