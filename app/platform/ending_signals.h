@@ -4,7 +4,9 @@
 // While an event loop serves them the handler only writes a byte to a
 // self-pipe, and the loop ends the program as when its window closes; before
 // that, and once the main loop has ended, the handler ends the process at
-// once with exit code 0.
+// once with exit code 0. On Windows the endings of the same kind are the
+// console's events, WM_CLOSE from another program and the end of the session
+// (windows/ending_signals.cpp).
 #pragma once
 
 class QObject;

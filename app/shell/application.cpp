@@ -6,6 +6,7 @@
 
 #include "controls/edit_text.h"
 #include "controls/selection_source.h"
+#include "form/TForm.h"
 #include "form/accessibility.h"
 #include "form/mul_div.h"
 #include "form/number_format.h"
@@ -13,6 +14,7 @@
 #include "platform/held_keys.h"
 #include "platform/process.h"
 #include "platform/selection_reader.h"
+#include "platform/user_settings.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -47,8 +49,7 @@ namespace {
 // The locale's decimal separator for the steps: the one place it is read,
 // at the start and on each change of the locale.
 void ReadDecimalSeparator() {
-    dentaku::form::SetDecimalSeparator(
-        dentaku::app::DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()));
+    dentaku::form::SetDecimalSeparator(dentaku::platform::UserDecimalSeparator());
 }
 
 // Messages Qt prints while it connects to the display are held back: if it
@@ -255,10 +256,12 @@ TApplication::TApplication(int& argc, char** argv)
     LoadPlatformTranslations(*this);
     title_ = dentaku::controls::ToQString(dentaku::app::ApplicationTitleFromPath(dentaku::platform::ExecutablePath()));
     setWindowIcon(QIcon(MainIcon()));
+    TForm::SetStandInFaces(QStringLiteral("ＭＳ Ｐゴシック"), dentaku::platform::StandInFacesForMsPGothic());
     // Ties the window to the installed desktop entry: on Wayland this is the
     // window's app id, by which the desktop finds the entry's name and icon.
     setDesktopFileName(QStringLiteral("io.github.dentaku.Dentaku"));
     ReadDecimalSeparator();
+    dentaku::platform::AnnounceSettingChanges();
 }
 
 TApplication::~TApplication() {

@@ -1,6 +1,8 @@
 // The shell's display-free texts: title, closing point, elision, scaling
 // arithmetic and the numeric locale's separator.
 #include "form/mul_div.h"
+#include "platform/linux/numeric_locale.h"
+#include "platform/user_settings.h"
 #include "shell/app_text.h"
 #include "shell/message_throttle.h"
 #include "middle_dot_locale.h"
@@ -17,7 +19,7 @@
 namespace {
 
 using dentaku::app::ApplicationTitleFromPath;
-using dentaku::app::DecimalSeparatorOfLocale;
+using dentaku::platform::DecimalSeparatorOfLocale;
 using dentaku::app::ElideMiddle;
 using dentaku::form::MulDiv;
 using dentaku::app::WithClosingPoint;
@@ -35,6 +37,9 @@ TEST(ApplicationTitle, FromExecutablePath) {
         {"/x/ÄBC.bin", "Äbc"},                          // only ASCII letters are lowered
         {"dentaku", "dentaku"},                          // no directory at all
         {"/x/.hidden", ""},                              // the cut at the first point leaves nothing
+        {R"(C:\Tools\Rel.2\SAMPLE.App.EXE)", "Sample"},     // Windows: after the last backslash
+        {R"(D:\データ\表.exe)", "表"},
+        {R"(D:\apps/x\Sample)", "Sample"},                  // either separator, whichever is last
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ApplicationTitleFromPath(c.path), c.title) << c.path;
@@ -167,6 +172,18 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(MulDiv(339, 15, 12), 424);   // 423.75
 }
 
+// The rule both systems' readers apply: one unit below 0x80 or '.'.
+TEST(DecimalSeparator, OnlyOneAsciiUnitIsASeparator) {
+    using dentaku::platform::SeparatorOrPoint;
+    using namespace std::string_view_literals;
+    EXPECT_EQ(SeparatorOrPoint(","sv), ',');
+    EXPECT_EQ(SeparatorOrPoint(u"\u066B"sv), '.');  // Arabic separator, one UTF-16 unit
+    EXPECT_EQ(SeparatorOrPoint("\xB7"sv), '.');     // a code page's upper half
+    EXPECT_EQ(SeparatorOrPoint(u",,"sv), '.');
+    EXPECT_EQ(SeparatorOrPoint(""sv), '.');
+    EXPECT_EQ(SeparatorOrPoint(std::u16string_view(u"\0", 1)), '.');
+}
+
 TEST(DecimalSeparator, CAndUnknownLocalesGiveThePoint) {
     EXPECT_EQ(DecimalSeparatorOfLocale(""), '.');
     EXPECT_EQ(DecimalSeparatorOfLocale("C"), '.');
@@ -233,13 +250,13 @@ TEST_F(CompiledLocales, LcAllThenLcNumericThenLangDecide) {
     ::unsetenv("LC_ALL");
     ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
     ::setenv("LANG", "C", 1);
-    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()), ',');
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::platform::NumericLocaleName()), ',');
     ::setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()), '.');
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::platform::NumericLocaleName()), '.');
     ::setenv("LC_ALL", "", 1);  // empty counts as unset
     ::unsetenv("LC_NUMERIC");
     ::setenv("LANG", "de_DE.UTF-8", 1);
-    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()), ',');
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::platform::NumericLocaleName()), ',');
     ::unsetenv("LC_ALL");
     ::unsetenv("LANG");
 }
