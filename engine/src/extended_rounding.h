@@ -13,10 +13,19 @@
 
 namespace dentaku::detail {
 
+// n rounded to a double (nearest, ties to even) in integers: the bits of
+// the processor's conversion, which on 32-bit x86 is the x87's (doubles
+// leave a function there in an x87 register, but are not computed in one).
+constexpr double IntegerToDouble(std::uint64_t n) {
+    if (n == 0) return 0.0;
+    const int leadingZeros = std::countl_zero(n);
+    return RoundExtendedToDouble(n << leadingZeros, -leadingZeros);  // exact in extended
+}
+
 // An exact integer 1 <= p < 2^128, rounded to extended, then to a double.
 inline double RoundIntegerToDouble(Uint128 p) {
     const auto high = static_cast<std::uint64_t>(p >> 64);
-    if (high == 0) return static_cast<double>(static_cast<std::uint64_t>(p));  // exact in extended
+    if (high == 0) return IntegerToDouble(static_cast<std::uint64_t>(p));
     const int leadingZeros = std::countl_zero(high);
     const Uint128 normalized = p << leadingZeros;
     const RoundedSignificand rounded =

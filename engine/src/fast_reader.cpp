@@ -383,7 +383,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     // the extended operation followed by the rounding to a double would.
     double value;
     if (n == 0 || scale == 0) {
-        value = static_cast<double>(n);
+        value = detail::IntegerToDouble(n);
     } else if (scale > 0 && scale < 20) {
         value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * tables::kPowersOfTenBelowTwoTo64[scale]);
     } else if (scale > 0 || scale < -27 || !detail::DivideByPowerOfTen(n, static_cast<int>(-scale), value)) {

@@ -16,7 +16,9 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+// The vector paths move 64-bit words in and out of SSE2 registers, which only
+// x86-64 can; 32-bit x86 takes the word-at-a-time paths, as other processors do.
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -163,7 +165,7 @@ template <class Classes, int kBytes, class ByteAt>
     return classes;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
            (static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
@@ -196,7 +198,7 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
 
 inline constexpr std::uint64_t kAsciiZeroBytes = 0x3030303030303030;
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 // Sixteen zero bytes, then sixteen of all ones: the sixteen from k on keep
 // the top k bytes of a vector.
 alignas(32) inline constexpr unsigned char kKeepTopBytes[32] = {

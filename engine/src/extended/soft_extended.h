@@ -170,8 +170,6 @@ public:
     }
 
 private:
-    __extension__ typedef __int128 Int128;
-
     static constexpr int kBias = 16383;
     static constexpr std::uint16_t kMaxExponent = 0x7fff;
     static constexpr std::uint16_t kSignBit = 0x8000;
@@ -185,11 +183,12 @@ private:
         return exponent == 0 ? 1 : exponent;
     }
     // Orders values as numbers: for the format's own encodings the magnitude
-    // grows with (exponent, significand); both zeros map to 0.
-    constexpr Int128 OrderKey() const {
-        const auto magnitude =
-            static_cast<Int128>((static_cast<Uint128>(signExponent_ & kMaxExponent) << 64) | significand_);
-        return IsNegative() ? -magnitude : magnitude;
+    // grows with (exponent, significand), below 2^79; the key is 2^127 plus
+    // or minus it, so both zeros map to 2^127 and unsigned order is numeric.
+    constexpr Uint128 OrderKey() const {
+        const Uint128 magnitude = (static_cast<Uint128>(signExponent_ & kMaxExponent) << 64) | significand_;
+        const Uint128 middle = Uint128{1} << 127;
+        return IsNegative() ? middle - magnitude : middle + magnitude;
     }
 
     static constexpr SoftExtended Infinity(std::uint16_t sign) { return FromBits(sign | kMaxExponent, kIntegerBit); }

@@ -8,9 +8,9 @@
 #include <bit>
 #include <cstdint>
 
-namespace dentaku::detail {
+#include "uint128.h"
 
-__extension__ typedef unsigned __int128 Uint128;
+namespace dentaku::detail {
 
 // Whether a value kept with rest below it (rest as a fraction of
 // 2^kRestBits of the kept value's last unit) rounds up: nearest, ties to
