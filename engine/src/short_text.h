@@ -49,7 +49,8 @@ struct ShortTextLoads {
     std::uint8_t last, lastShift;        // the last byte, likewise
 };
 
-inline constexpr auto kShortTextLoads = [] {
+// Not inline: the table's address is then known without the dynamic linker.
+constexpr auto kShortTextLoads = [] {
     std::array<ShortTextLoads, kShortTextMax + 1> plans{};
     for (int length = 0; length <= static_cast<int>(kShortTextMax); ++length) {
         ShortTextLoads& plan = plans[static_cast<std::size_t>(length)];
@@ -211,15 +212,10 @@ alignas(32) inline constexpr unsigned char kKeepTopBytes[32] = {
 }
 
 // Sixteen digit values, the first the most significant, as pairs in 16-bit
-// lanes: d0 + 256 d1 becomes 10 d0 + d1 (the 2560 d1 falls above the byte).
+// lanes: d0 + 256 d1 times 1 + 2560 is d0 + 256 (10 d0 + d1) modulo 2^16
+// (the 655360 d1 falls above it), so its high byte is the pair's value.
 inline __m128i DigitPairs(__m128i values) {
-    const __m128i tens = _mm_mullo_epi16(values, _mm_set1_epi16(10));
-    return _mm_and_si128(_mm_add_epi16(tens, _mm_srli_epi16(values, 8)), _mm_set1_epi16(0xFF));
-}
-
-// Two eight-digit halves in one word's 32-bit lanes, the first in the low one.
-inline std::uint64_t JoinHalves(std::uint64_t halves) {
-    return (halves & 0xFFFFFFFF) * 100000000 + (halves >> 32);
+    return _mm_srli_epi16(_mm_mullo_epi16(values, _mm_set1_epi16(1 + 2560)), 8);
 }
 
 // The values of two runs of up to sixteen digits, ending at bytes firstEnd
@@ -232,9 +228,12 @@ inline std::uint64_t JoinHalves(std::uint64_t halves) {
     const __m128i fours = _mm_packs_epi32(
         _mm_madd_epi16(DigitPairs(RunDigitValues(text, firstEnd, firstCount)), hundredAndOne),
         _mm_madd_epi16(DigitPairs(RunDigitValues(text, secondEnd, secondCount)), hundredAndOne));
+    // Each run's two eight-digit halves in the 32-bit lanes of a 64-bit
+    // one, the first in the low lane: joined as first × 10^8 + second.
     const __m128i eights = _mm_madd_epi16(fours, _mm_set1_epi32(10000 | (1 << 16)));
-    first = JoinHalves(static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights)));
-    second = JoinHalves(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights))));
+    const __m128i runs = _mm_add_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(100000000)), _mm_srli_epi64(eights, 32));
+    first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(runs));
+    second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(runs, runs)));
 }
 #else
 // kTopBytes[k + 8] keeps the top k bytes of a word, none for k <= 0 and all
@@ -381,15 +380,17 @@ struct ShortValue {
 }
 
 // n × 10^scale for 1 <= n < 2^64, rounded to a double as the extended steps
-// of the scaling round it, by one 64-bit product with the top half h of the
-// factor of both steps (the table of ScaleToDoubleByOneProduct). The exact
-// value E lies in [h, h + 2) in units of h's last bit, and the steps' result
-// within two units of E's 64th bit of it, which is at most one of h's: so
-// rounding the steps' result and h differ only where a midpoint between
-// doubles lies within h - 2 to h + 4, as the check below puts it; there, or
-// where the result leaves the normal doubles by a binade, decided is false
-// (about one value in two hundred). Any n and scale give some result without
-// a branch; the caller keeps it only where they are valid.
+// of the scaling round it, by one 64-bit product with the top half of the
+// factor of both steps (the table of ScaleToDoubleByOneProduct), its top 64
+// bits h shifted up one where their top bit is clear. The exact value E lies
+// in [h, h + 4) in units of h's last bit, and the steps' result within two
+// units of E's 64th bit of it, which is at most two of h's: so rounding the
+// steps' result and h differ only where a midpoint between doubles lies
+// within h - 2 to h + 6, as the check below puts it (the unit is half of E's
+// where h was shifted, E's otherwise: the wider bound serves both); there,
+// or where the result leaves the normal doubles by a binade, decided is
+// false (about one value in two hundred). Any n and scale give some result
+// without a branch; the caller keeps it only where they are valid.
 struct ScaledShort {
     double value;
     bool decided;
@@ -403,19 +404,19 @@ inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
     const unsigned index = std::min(static_cast<unsigned>(scale - tables::kFirstOneFactorScaling), kLastIndex);
     const tables::OneFactorScaling& factor = tables::kOneFactorScalings[index];
     const int leadingZeros = std::countl_zero(n | 1);
-    const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * factor.high) >> 64);
-    const int droppedBits = 11 - static_cast<int>(~h >> 63);  // below the double's 53
-    const std::uint64_t mantissa = h >> droppedBits;         // 2^52 <= mantissa < 2^53
-    const std::uint64_t dropped = h & ((std::uint64_t{1} << droppedBits) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (droppedBits - 1);
+    const auto product = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * factor.high) >> 64);
+    const auto top = static_cast<int>(product >> 63);
+    const std::uint64_t h = product << (1 - top);
+    const std::uint64_t dropped = h & 0x7FF;  // below the double's 53 bits
+    constexpr std::uint64_t kHalf = 0x400;
     // The power of two of the mantissa's last bit: normal one binade inside
     // at the bottom, and below the top binade, so that rounding up cannot
     // reach infinity.
-    const int exponent = droppedBits + 128 + factor.exponent - leadingZeros;
+    const int exponent = 10 + top + 128 + factor.exponent - leadingZeros;
     const bool normal = (exponent > kLowestDoubleExponent + 11) & (exponent < kHighestDoubleExponent + 11);
-    const bool nearMidpoint = dropped - (half - 4) <= 5;  // half - 4 <= dropped <= half + 1
+    const bool nearMidpoint = dropped - (kHalf - 8) <= 10;  // half - 8 <= dropped <= half + 2
     const bool decided = !nearMidpoint & normal;
-    return {AssembleDouble(mantissa + static_cast<std::uint64_t>(dropped > half), exponent), decided};
+    return {AssembleDouble((h >> 11) + static_cast<std::uint64_t>(dropped > kHalf), exponent), decided};
 }
 
 } // namespace dentaku::detail
