@@ -182,15 +182,29 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
     const auto exponentMarks = [](__m128i x) {
         return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
     };
-    const __m128i blanks = _mm_set1_epi8(' ');
+    // No blanks: the texts the front end values have none, and the others
+    // find theirs by ShortTextBlanks.
     return {ThirtyTwoBitMask(digits(low), digits(high)),
             ThirtyTwoBitMask(_mm_cmpeq_epi8(low, separators), _mm_cmpeq_epi8(high, separators)),
-            ThirtyTwoBitMask(exponentMarks(low), exponentMarks(high)),
-            ThirtyTwoBitMask(_mm_cmpeq_epi8(low, blanks), _mm_cmpeq_epi8(high, blanks))};
+            ThirtyTwoBitMask(exponentMarks(low), exponentMarks(high)), 0};
+}
+
+// Bit i set where byte i of the text is a blank; bits past it may be set too.
+inline std::uint32_t ShortTextBlanks(const ShortTextWords& text) {
+    const __m128i low = _mm_set_epi64x(static_cast<long long>(text.TextWord(1)), static_cast<long long>(text.TextWord(0)));
+    const __m128i high = _mm_cvtsi64_si128(static_cast<long long>(text.TextWord(2)));
+    const __m128i blanks = _mm_set1_epi8(' ');
+    return ThirtyTwoBitMask(_mm_cmpeq_epi8(low, blanks), _mm_cmpeq_epi8(high, blanks));
 }
 #else
 [[gnu::always_inline]] inline ByteClasses ClassifyShortText(const ShortTextWords& text, int length, char separator) {
     return ClassifyByteByByte<ByteClasses, kShortTextMax>([&text](int i) { return text.Byte(i); }, length, separator);
+}
+
+inline std::uint32_t ShortTextBlanks(const ShortTextWords& text) {
+    return ClassifyByteByByte<ByteClasses, kShortTextMax>([&text](int i) { return text.Byte(i); },
+                                                          static_cast<int>(kShortTextMax), '.')
+        .blanks;
 }
 #endif
 
@@ -290,9 +304,8 @@ struct ShortFields {
     int hasExponent;     // 0 or 1
     bool exponentNegative;
     bool negative;
-    bool followsSyntax;  // the whole text, read without blanks
+    bool followsSyntax;  // the whole text, read without blanks (and so, where the separator is none, without any)
     bool fits;           // up to 16 digits in each part, 19 in all, 3 in the exponent
-    std::uint32_t blanks;  // bit i set where byte i of the text is a blank
 };
 
 // Whether a text fails for its blanks alone, where the separator is no
@@ -342,7 +355,7 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
                       ((hasExponent == 0) | (trailingDigits <= kShortExponentDigits));
     const bool negative = (first == '-') & nonEmpty;
     return {signLength, integerEnd, fractionStart, fractionEnd, length, trailingDigits, hasExponent,
-            beforeExponent == '-', negative, followsSyntax, fits, static_cast<std::uint32_t>(classes.blanks & inside)};
+            beforeExponent == '-', negative, followsSyntax, fits};
 }
 
 // Whether a text with these fields fails for
@@ -357,7 +370,8 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     const bool exponentFails = fields.followsSyntax & (fields.hasExponent != 0) &
                                (fields.trailingDigits > kShortExponentDigits) &
                                (text.Byte(fields.length - fields.trailingDigits) >= '5');
-    return (!fields.followsSyntax & (fields.blanks == 0)) | exponentFails | FailsForBlanks(fields.blanks, inside);
+    const std::uint64_t blanks = ShortTextBlanks(text) & inside;
+    return (!fields.followsSyntax & (blanks == 0)) | exponentFails | FailsForBlanks(blanks, inside);
 }
 
 struct ShortValue {
