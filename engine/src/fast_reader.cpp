@@ -451,10 +451,8 @@ ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
 [[gnu::noinline]] ReadResult ReadShortText(std::string_view text, char decimalSeparator) {
     const detail::ShortTextWords base(text);
     const detail::ShortFields fields = detail::FindShortFields(base, static_cast<int>(text.size()), decimalSeparator);
-    // Where the separator is a blank, a blank may be either.
-    if (!(fields.followsSyntax & fields.fits & (decimalSeparator != ' '))) [[unlikely]]
-        return ReadShortTextFurther(text, decimalSeparator,
-                                    (decimalSeparator != ' ') && detail::ShortTextFails(base, fields));
+    if (!fields.fits) [[unlikely]]
+        return ReadShortTextFurther(text, decimalSeparator, detail::ShortTextFails(base, fields));
 
     const detail::ShortValue value = detail::ValueShortText(base, fields);
     const detail::ScaledShort scaled = detail::ScaleShortMantissa(value.mantissa, value.scale);
@@ -491,6 +489,11 @@ static_assert(detail::kShortTextMax + 1 >= detail::kMediumTextMin && kDigitsAlwa
 } // namespace
 
 ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
+    // A blank or 0 as the separator, which the front ends cannot tell from a
+    // leading or trailing blank or the zeros after the text, is left to the
+    // general reader.
+    if ((decimalSeparator | 0x20) == ' ') [[unlikely]]
+        return ReadText<false>(text, decimalSeparator);
     if (text.size() <= detail::kShortTextMax) return ReadShortText(text, decimalSeparator);
     if (text.size() <= detail::kMediumTextMax) return ReadMediumText(text, decimalSeparator);
     return ReadText<false>(text, decimalSeparator);

@@ -142,6 +142,7 @@ constexpr std::uint64_t EightDigitValuesToInteger(std::uint64_t bytes) {
 // set too.
 struct ByteClasses {
     std::uint32_t digits, separators, exponentMarks, blanks;
+    std::uint32_t signs, minus;  // '+' or '-', and '-'
 };
 
 // The classes of the `length` bytes byteAt(0), byteAt(1)... one by one, for
@@ -159,6 +160,10 @@ template <class Classes, int kBytes, class ByteAt>
         if (c == separator) classes.separators |= bit;
         if (c == 'e' || c == 'E') classes.exponentMarks |= bit;
         if (c == ' ') classes.blanks |= bit;
+        if constexpr (requires { classes.signs; }) {
+            if (c == '+' || c == '-') classes.signs |= bit;
+            if (c == '-') classes.minus |= bit;
+        }
     }
     return classes;
 }
@@ -182,11 +187,20 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
     const auto exponentMarks = [](__m128i x) {
         return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
     };
+    // '+' and '-' are 0x2B and 0x2D: the one bit apart cleared.
+    const auto signs = [](__m128i x) {
+        const __m128i offSign = _mm_sub_epi8(x, _mm_set1_epi8('+'));
+        return _mm_cmpeq_epi8(_mm_andnot_si128(_mm_set1_epi8(2), offSign), _mm_setzero_si128());
+    };
+    const __m128i minus = _mm_set1_epi8('-');
     // No blanks: the texts the front end values have none, and the others
     // find theirs by ShortTextBlanks.
     return {ThirtyTwoBitMask(digits(low), digits(high)),
             ThirtyTwoBitMask(_mm_cmpeq_epi8(low, separators), _mm_cmpeq_epi8(high, separators)),
-            ThirtyTwoBitMask(exponentMarks(low), exponentMarks(high)), 0};
+            ThirtyTwoBitMask(exponentMarks(low), exponentMarks(high)),
+            0,
+            ThirtyTwoBitMask(signs(low), signs(high)),
+            ThirtyTwoBitMask(_mm_cmpeq_epi8(low, minus), _mm_cmpeq_epi8(high, minus))};
 }
 
 // Bit i set where byte i of the text is a blank; bits past it may be set too.
@@ -285,8 +299,10 @@ inline int ThreeDigitsValue(std::uint64_t values, int count) {
 }
 
 // The first position at or after `from` whose bit is set; the mask has a bit
-// set at or after it.
-inline int NextSetBit(std::uint64_t mask, int from) { return std::countr_zero(mask >> from) + from; }
+// set at or after it. (By the builtin, undefined for 0, so that no test for
+// 0 is compiled in.)
+inline int NextSetBit(std::uint32_t mask, int from) { return __builtin_ctz(mask >> from) + from; }
+inline int NextSetBit(std::uint64_t mask, int from) { return __builtin_ctzll(mask >> from) + from; }
 
 // Below 10^19 < 2^64 the accumulation is exact, as the plain one.
 inline constexpr int kShortMantissaDigits = 19;
@@ -300,13 +316,56 @@ inline bool IsSign(char c) { return c == '+' || c == '-'; }
 // the front end reads it.
 struct ShortFields {
     int signLength, integerEnd, fractionStart, fractionEnd, length;
-    int trailingDigits;  // the run of digits that ends the text: the exponent's, where it has one
-    int hasExponent;     // 0 or 1
-    bool exponentNegative;
+    int exponentDigits;  // after the mark and its sign; 0 without a mark
+    int exponent;        // their value with its sign, where there are at most three
     bool negative;
     bool followsSyntax;  // the whole text, read without blanks (and so, where the separator is none, without any)
-    bool fits;           // up to 16 digits in each part, 19 in all, 3 in the exponent
+    bool fits;           // followsSyntax, up to 16 digits in each part, 19 in all, 3 in the exponent
 };
+
+// The fields of a text of `length` bytes, along the syntax: each run of
+// digits ends at the first byte that is not a digit, and the class of the
+// byte there decides what follows. The separator is neither a blank nor 0,
+// the bytes past the text. Bitwise, not logical: these are decided without
+// branches.
+[[gnu::always_inline]] inline ShortFields FindShortFields(const ShortTextWords& text, int length, char separator) {
+    const ByteClasses classes = ClassifyShortText(text, length, separator);
+    const auto at = [](std::uint32_t mask, int i) { return static_cast<int>((mask >> i) & 1); };
+    // Every byte past the text is 0, no digit: every run ends by the end.
+    const std::uint32_t nonDigits = ~classes.digits;
+    const int signLength = at(classes.signs, 0);
+    const int integerEnd = NextSetBit(nonDigits, signLength);
+    const int fractionStart = integerEnd + at(classes.separators, integerEnd);
+    const int fractionEnd = NextSetBit(nonDigits, fractionStart);
+    const int hasMark = at(classes.exponentMarks, fractionEnd);
+    const int exponentSign = hasMark & at(classes.signs, fractionEnd + 1);
+    const int exponentStart = fractionEnd + hasMark + exponentSign;
+    const int exponentEnd = NextSetBit(nonDigits, exponentStart);  // without a mark fractionEnd again
+    const int exponentDigits = length - exponentStart;
+    const int exponentValue = ThreeDigitsValue(text.Word(length - 8) ^ kAsciiZeroBytes,
+                                               std::min(exponentDigits, kShortExponentDigits));
+    // Negated by a mask, not by a branch.
+    const int negation = -(exponentSign & at(classes.minus, fractionEnd + 1));
+    const int integerDigits = integerEnd - signLength;
+    const int fractionDigits = fractionEnd - fractionStart;
+    // The mantissa needs one byte, a lone separator will do. Each limit as a
+    // difference that is negative where the text breaks it, all of them at
+    // once by the sign of their OR.
+    const int syntaxLeeway = (fractionEnd - signLength - 1) | (exponentEnd - length);  // the latter at most 0
+    const int limitLeeway = (kShortRunDigits - integerDigits) | (kShortRunDigits - fractionDigits) |
+                            (kShortMantissaDigits - integerDigits - fractionDigits) |
+                            (kShortExponentDigits - exponentDigits);
+    return {signLength,
+            integerEnd,
+            fractionStart,
+            fractionEnd,
+            length,
+            exponentDigits,
+            (exponentValue ^ negation) - negation,
+            at(classes.minus, 0) != 0,
+            syntaxLeeway >= 0,
+            (syntaxLeeway | limitLeeway) >= 0};
+}
 
 // Whether a text fails for its blanks alone, where the separator is no
 // blank: one with nothing but blanks (or nothing), or with a blank that has
@@ -319,45 +378,6 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     return (others == 0) | ((blanks & fromFirstOther & upToLastOther) != 0);
 }
 
-// The fields of a text of `length` bytes.
-[[gnu::always_inline]] inline ShortFields FindShortFields(const ShortTextWords& text, int length, char separator) {
-    const ByteClasses classes = ClassifyShortText(text, length, separator);
-    const std::uint64_t outside = ~std::uint64_t{0} << length;
-    const std::uint64_t inside = ~outside;
-    // Every field ends at the first byte that is not a digit, or at the end.
-    const std::uint64_t nonDigits = ~std::uint64_t{classes.digits} | outside;
-    const auto at = [&](std::uint32_t mask, int i) { return static_cast<int>(((mask & inside) >> i) & 1); };
-
-    const bool nonEmpty = length != 0;
-    const char first = text.Byte(0);
-    const int signLength = IsSign(first) & nonEmpty;
-    const int integerEnd = NextSetBit(nonDigits, signLength);
-    const int fractionStart = integerEnd + at(classes.separators, integerEnd);
-    const int fractionEnd = NextSetBit(nonDigits, fractionStart);
-    const int integerDigits = integerEnd - signLength;
-    const int fractionDigits = fractionEnd - fractionStart;
-
-    // An exponent's digits are the run of digits that ends the text; the
-    // byte before them is its sign or the mark. (The low half of the shifted
-    // mask is clear: the 1 changes nothing but tells the compiler so.)
-    const int trailingDigits = std::countl_zero(~(((classes.digits & inside) << 32) << (32 - length)) | 1);
-    const char beforeExponent = text.Byte(length - trailingDigits - 1);
-    const int hasExponent = at(classes.exponentMarks, fractionEnd);
-    // Without an exponent the mantissa ends the text; with one, its digits
-    // follow the mark and the sign, if any. Bitwise, not logical: these are
-    // decided without branches.
-    const bool exponentEndsText = fractionEnd + hasExponent * (1 + IsSign(beforeExponent)) ==
-                                  length - (trailingDigits & -hasExponent);
-    // The mantissa needs one byte, a lone separator will do.
-    const bool followsSyntax = exponentEndsText & (fractionEnd > signLength);
-    const bool fits = (integerDigits <= kShortRunDigits) & (fractionDigits <= kShortRunDigits) &
-                      (integerDigits + fractionDigits <= kShortMantissaDigits) &
-                      ((hasExponent == 0) | (trailingDigits <= kShortExponentDigits));
-    const bool negative = (first == '-') & nonEmpty;
-    return {signLength, integerEnd, fractionStart, fractionEnd, length, trailingDigits, hasExponent,
-            beforeExponent == '-', negative, followsSyntax, fits};
-}
-
 // Whether a text with these fields fails for
 // certain where the separator is no blank: outside the syntax without
 // blanks, with blanks that cannot lead or trail it, or with an exponent of
@@ -367,9 +387,8 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
 // exponent's.)
 [[gnu::always_inline]] inline bool ShortTextFails(const ShortTextWords& text, const ShortFields& fields) {
     const std::uint64_t inside = ~(~std::uint64_t{0} << fields.length);
-    const bool exponentFails = fields.followsSyntax & (fields.hasExponent != 0) &
-                               (fields.trailingDigits > kShortExponentDigits) &
-                               (text.Byte(fields.length - fields.trailingDigits) >= '5');
+    const bool exponentFails = fields.followsSyntax & (fields.exponentDigits > kShortExponentDigits) &
+                               (text.Byte(fields.length - fields.exponentDigits) >= '5');
     const std::uint64_t blanks = ShortTextBlanks(text) & inside;
     return (!fields.followsSyntax & (blanks == 0)) | exponentFails | FailsForBlanks(blanks, inside);
 }
@@ -385,12 +404,8 @@ struct ShortValue {
     std::uint64_t integerPart, fractionPart;
     TwoRunValues(text, fields.integerEnd, fields.integerEnd - fields.signLength, fields.fractionEnd, fractionDigits,
                  integerPart, fractionPart);
-    const int exponentValue = ThreeDigitsValue(text.Word(fields.length - 8) ^ kAsciiZeroBytes,
-                                               std::min(fields.trailingDigits, kShortExponentDigits));
-    // Negated and kept by masks, not by branches.
-    const int negation = -static_cast<int>(fields.exponentNegative);
-    const int exponent = ((exponentValue ^ negation) - negation) & -fields.hasExponent;
-    return {integerPart * tables::kPowersOfTenBelowTwoTo64[fractionDigits] + fractionPart, exponent - fractionDigits};
+    return {integerPart * tables::kPowersOfTenBelowTwoTo64[fractionDigits] + fractionPart,
+            fields.exponent - fractionDigits};
 }
 
 // n × 10^scale for 1 <= n < 2^64, rounded to a double as the extended steps
