@@ -243,7 +243,11 @@ alignas(32) inline constexpr unsigned char kKeepTopBytes[32] = {
 // lanes: d0 + 256 d1 times 1 + 2560 is d0 + 256 (10 d0 + d1) modulo 2^16
 // (the 655360 d1 falls above it), so its high byte is the pair's value.
 inline __m128i DigitPairs(__m128i values) {
-    return _mm_srli_epi16(_mm_mullo_epi16(values, _mm_set1_epi16(1 + 2560)), 8);
+    __m128i factor = _mm_set1_epi16(1 + 2560);
+    // One multiplication, not the four shifts and additions the compiler
+    // would make of it by the constant.
+    __asm__("" : "+x"(factor));
+    return _mm_srli_epi16(_mm_mullo_epi16(values, factor), 8);
 }
 
 // The values of two runs of up to sixteen digits, ending at bytes firstEnd
