@@ -1,4 +1,6 @@
-// Benchmarks of number text against the standard library's conversions.
+// Benchmarks of number text against the standard library's conversions,
+// and the reader against fast_float too where it is built with it
+// (DENTAKU_BENCH_FAST_FLOAT; the context line gives its version).
 //
 // Every set is generated (the same each run), holds kSetSize items per kind
 // and is shuffled, so that a branch predictor cannot learn the sequence; one
@@ -10,7 +12,9 @@
 // Reading sets: typed, written, double17, long, failing, mixed (all five
 // shuffled together), and entries: what a user's entries hold, typed texts,
 // results read again and pasted long texts, a third each, generated apart
-// from the other sets and shuffled. Writing sets: integers, quotients,
+// from the other sets and shuffled; short: the typed, written and
+// double17 sets' texts shuffled together, what a calculator reads beside
+// pastes. Writing sets: integers, quotients,
 // doubles, and mixed.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +33,10 @@
 
 #include "dentaku/calculator.h"
 #include "dentaku/number_text.h"
+
+#if defined(DENTAKU_BENCH_FAST_FLOAT)
+#include <fast_float/fast_float.h>
+#endif
 
 namespace {
 
@@ -214,6 +222,28 @@ void ReadFromChars(benchmark::State& state, const TextSet* set) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set->Texts().size()));
 }
 
+#if defined(DENTAKU_BENCH_FAST_FLOAT)
+void ReadFastFloat(benchmark::State& state, const TextSet* set) {
+    for (auto _ : state) {
+        for (std::string_view t : set->Texts()) {
+            double value;
+            benchmark::DoNotOptimize(fast_float::from_chars(t.data(), t.data() + t.size(), value));
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set->Texts().size()));
+}
+
+// The release's version, where its headers give it (from 5.0 on).
+std::string FastFloatVersion() {
+#if defined(FASTFLOAT_VERSION_STR)
+    return FASTFLOAT_VERSION_STR;
+#else
+    return "before 5.0";
+#endif
+}
+#endif
+
 void ReadStrtod(benchmark::State& state, const TextSet* set) {
     for (auto _ : state) {
         for (std::string_view t : set->Texts()) benchmark::DoNotOptimize(std::strtod(t.data(), nullptr));
@@ -280,6 +310,7 @@ void RegisterAll() {
     for (std::size_t k = 0; k < readingTexts.size(); ++k)
         readingSets.emplace_back(kReadingKinds[k].name, Keep(TextSet(readingTexts[k])));
     readingSets.emplace_back("mixed", Keep(TextSet(Mixed(readingTexts))));
+    readingSets.emplace_back("short", Keep(TextSet(Mixed<std::string>({readingTexts.begin(), readingTexts.begin() + 3}))));
     std::vector<std::vector<std::string>> entryTexts;
     for (const auto make : {TypedText, WrittenText, LongText}) entryTexts.push_back(Generate(seed++, make));
     readingSets.emplace_back("entries", Keep(TextSet(Mixed(entryTexts))));
@@ -287,6 +318,9 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("BM_Read_Dentaku/" + name).c_str(), ReadDentaku, set);
         benchmark::RegisterBenchmark(("BM_Read_FromChars/" + name).c_str(), ReadFromChars, set);
         benchmark::RegisterBenchmark(("BM_Read_Strtod/" + name).c_str(), ReadStrtod, set);
+#if defined(DENTAKU_BENCH_FAST_FLOAT)
+        benchmark::RegisterBenchmark(("BM_Read_FastFloat/" + name).c_str(), ReadFastFloat, set);
+#endif
     }
 
     std::vector<std::vector<double>> writingValues;
@@ -315,6 +349,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RegisterAll();
+#if defined(DENTAKU_BENCH_FAST_FLOAT)
+    benchmark::AddCustomContext("fast_float", FastFloatVersion());
+#endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,8 +1,41 @@
-// The fast reader: ReadNumberText picks a path by the text's length, the
-// short and medium texts' fields found a word at a time (short_text.h,
-// medium_text.h), the rest by ReadText; mantissas below 2^64 in integers,
-// longer ones by their leading digits. Each path gives the plain reader's
-// bits (plain_reader.cpp), which the tests and fuzzers hold it against.
+// The fast reader. Each path gives the plain reader's bits (plain_reader.cpp:
+// every digit accumulated in the extended format, every scale by the three
+// rounded factors); what makes it so, by the text's length:
+//
+//   up to 24 bytes  ReadShortText (short_text.h): the fields from masks of
+//                   the bytes' classes, with no branch on the length. A
+//                   mantissa of at most 19 digits is the plain accumulation's
+//                   N exactly (each step exact below 10^19 < 2^64); one product
+//                   scales it, kept only where no midpoint between doubles
+//                   lies within its error bound of the exact value, which
+//                   the plain steps' result also lies within
+//                   (ScaleShortMantissa, kShortMantissaWindow); elsewhere
+//                   Finish, below. Texts it finds failing fail by the same
+//                   grammar (ShortTextFails); more digits go on as a medium
+//                   text; the rest to ReadText.
+//   25 to 48 bytes  ReadMediumText (medium_text.h): the fields once, then a
+//                   mantissa of more than 19 significant digits to
+//                   ReadLongMantissa, every other text to ReadText.
+//   longer          ReadText, and ReadLongRuns once a run reaches 24 digits.
+//
+// Below them: ReadText accumulates as the plain reader does, exactly in an
+// integer up to 19 digits; scales of up to 10^31 it applies to such an N by one
+// exact product or a quotient rounded in integers as the extended operation and
+// the rounding to a double round it (RoundIntegerToDouble, DivideByPowerOfTen,
+// which give up near a midpoint); Finish scales N by one product where that
+// decides (ScaleToDoubleByOneProduct, kExactMantissaMargin), else by the plain
+// steps in integers, which round as the extended operations (ScaleToDouble),
+// else in the extended format itself (FinishInExtended). ReadLongMantissa keeps
+// the first 21 significant digits, as only they can change N
+// (kDigitsThatCount), and counts the rest, each of which multiplies N by ten,
+// rounded; one product decides it within a margin for those roundings, else
+// FinishLongMantissa takes the plain steps in integers.
+//
+// The margins and windows (one_product_margin.h) are derived from the table
+// in exact arithmetic by tools/bounds/one_product_margin.py. The engine's
+// tests hold every path against the plain reader on tables of cases at its
+// edges and on random texts of each shape; the golden files and the reading
+// fuzzer (bit for bit against the plain reader) do the same.
 #include "dentaku/number_text.h"
 
 #include <algorithm>
@@ -413,11 +446,8 @@ ReadResult ReadMediumText(std::string_view text, char decimalSeparator);
 [[gnu::noinline]] ReadResult ReadShortText(std::string_view text, char decimalSeparator) {
     const detail::ShortTextWords base(text);
     const detail::ShortFields fields = detail::FindShortFields(base, static_cast<int>(text.size()), decimalSeparator);
-    // Where the separator is a blank, a blank may be either.
-    const bool blanksKnown = (fields.blanks == 0) & (decimalSeparator != ' ');
-    if (!(fields.followsSyntax & fields.fits & blanksKnown)) [[unlikely]]
-        return ReadShortTextFurther(text, decimalSeparator,
-                                    (decimalSeparator != ' ') && detail::ShortTextFails(base, fields));
+    if (!fields.fits) [[unlikely]]
+        return ReadShortTextFurther(text, decimalSeparator, detail::ShortTextFails(base, fields));
 
     const detail::ShortValue value = detail::ValueShortText(base, fields);
     const detail::ScaledShort scaled = detail::ScaleShortMantissa(value.mantissa, value.scale);
@@ -454,6 +484,11 @@ static_assert(detail::kShortTextMax + 1 >= detail::kMediumTextMin && kDigitsAlwa
 } // namespace
 
 ReadResult ReadNumberText(std::string_view text, char decimalSeparator) noexcept {
+    // A blank or 0 as the separator, which the front ends cannot tell from a
+    // leading or trailing blank or the zeros after the text, is left to the
+    // general reader.
+    if ((decimalSeparator | 0x20) == ' ') [[unlikely]]
+        return ReadText<false>(text, decimalSeparator);
     if (text.size() <= detail::kShortTextMax) return ReadShortText(text, decimalSeparator);
     if (text.size() <= detail::kMediumTextMax) return ReadMediumText(text, decimalSeparator);
     return ReadText<false>(text, decimalSeparator);

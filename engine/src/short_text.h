@@ -52,7 +52,8 @@ struct ShortTextLoads {
     std::uint8_t last, lastShift;        // the last byte, likewise
 };
 
-inline constexpr auto kShortTextLoads = [] {
+// Not inline: the table's address is then known without the dynamic linker.
+constexpr auto kShortTextLoads = [] {
     std::array<ShortTextLoads, kShortTextMax + 1> plans{};
     for (int length = 0; length <= static_cast<int>(kShortTextMax); ++length) {
         ShortTextLoads& plan = plans[static_cast<std::size_t>(length)];
@@ -144,6 +145,7 @@ constexpr std::uint64_t EightDigitValuesToInteger(std::uint64_t bytes) {
 // set too.
 struct ByteClasses {
     std::uint32_t digits, separators, exponentMarks, blanks;
+    std::uint32_t signs, minus;  // '+' or '-', and '-'
 };
 
 // The classes of the `length` bytes byteAt(0), byteAt(1)... one by one, for
@@ -161,6 +163,10 @@ template <class Classes, int kBytes, class ByteAt>
         if (c == separator) classes.separators |= bit;
         if (c == 'e' || c == 'E') classes.exponentMarks |= bit;
         if (c == ' ') classes.blanks |= bit;
+        if constexpr (requires { classes.signs; }) {
+            if (c == '+' || c == '-') classes.signs |= bit;
+            if (c == '-') classes.minus |= bit;
+        }
     }
     return classes;
 }
@@ -184,15 +190,38 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
     const auto exponentMarks = [](__m128i x) {
         return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
     };
-    const __m128i blanks = _mm_set1_epi8(' ');
+    // '+' and '-' are 0x2B and 0x2D: the one bit apart cleared.
+    const auto signs = [](__m128i x) {
+        const __m128i offSign = _mm_sub_epi8(x, _mm_set1_epi8('+'));
+        return _mm_cmpeq_epi8(_mm_andnot_si128(_mm_set1_epi8(2), offSign), _mm_setzero_si128());
+    };
+    const __m128i minus = _mm_set1_epi8('-');
+    // No blanks: the texts the front end values have none, and the others
+    // find theirs by ShortTextBlanks.
     return {ThirtyTwoBitMask(digits(low), digits(high)),
             ThirtyTwoBitMask(_mm_cmpeq_epi8(low, separators), _mm_cmpeq_epi8(high, separators)),
             ThirtyTwoBitMask(exponentMarks(low), exponentMarks(high)),
-            ThirtyTwoBitMask(_mm_cmpeq_epi8(low, blanks), _mm_cmpeq_epi8(high, blanks))};
+            0,
+            ThirtyTwoBitMask(signs(low), signs(high)),
+            ThirtyTwoBitMask(_mm_cmpeq_epi8(low, minus), _mm_cmpeq_epi8(high, minus))};
+}
+
+// Bit i set where byte i of the text is a blank; bits past it may be set too.
+inline std::uint32_t ShortTextBlanks(const ShortTextWords& text) {
+    const __m128i low = _mm_set_epi64x(static_cast<long long>(text.TextWord(1)), static_cast<long long>(text.TextWord(0)));
+    const __m128i high = _mm_cvtsi64_si128(static_cast<long long>(text.TextWord(2)));
+    const __m128i blanks = _mm_set1_epi8(' ');
+    return ThirtyTwoBitMask(_mm_cmpeq_epi8(low, blanks), _mm_cmpeq_epi8(high, blanks));
 }
 #else
 [[gnu::always_inline]] inline ByteClasses ClassifyShortText(const ShortTextWords& text, int length, char separator) {
     return ClassifyByteByByte<ByteClasses, kShortTextMax>([&text](int i) { return text.Byte(i); }, length, separator);
+}
+
+inline std::uint32_t ShortTextBlanks(const ShortTextWords& text) {
+    return ClassifyByteByByte<ByteClasses, kShortTextMax>([&text](int i) { return text.Byte(i); },
+                                                          static_cast<int>(kShortTextMax), '.')
+        .blanks;
 }
 #endif
 
@@ -214,15 +243,14 @@ alignas(32) inline constexpr unsigned char kKeepTopBytes[32] = {
 }
 
 // Sixteen digit values, the first the most significant, as pairs in 16-bit
-// lanes: d0 + 256 d1 becomes 10 d0 + d1 (the 2560 d1 falls above the byte).
+// lanes: d0 + 256 d1 times 1 + 2560 is d0 + 256 (10 d0 + d1) modulo 2^16
+// (the 655360 d1 falls above it), so its high byte is the pair's value.
 inline __m128i DigitPairs(__m128i values) {
-    const __m128i tens = _mm_mullo_epi16(values, _mm_set1_epi16(10));
-    return _mm_and_si128(_mm_add_epi16(tens, _mm_srli_epi16(values, 8)), _mm_set1_epi16(0xFF));
-}
-
-// Two eight-digit halves in one word's 32-bit lanes, the first in the low one.
-inline std::uint64_t JoinHalves(std::uint64_t halves) {
-    return (halves & 0xFFFFFFFF) * 100000000 + (halves >> 32);
+    __m128i factor = _mm_set1_epi16(1 + 2560);
+    // One multiplication, not the four shifts and additions the compiler
+    // would make of it by the constant.
+    __asm__("" : "+x"(factor));
+    return _mm_srli_epi16(_mm_mullo_epi16(values, factor), 8);
 }
 
 // The values of two runs of up to sixteen digits, ending at bytes firstEnd
@@ -235,9 +263,12 @@ inline std::uint64_t JoinHalves(std::uint64_t halves) {
     const __m128i fours = _mm_packs_epi32(
         _mm_madd_epi16(DigitPairs(RunDigitValues(text, firstEnd, firstCount)), hundredAndOne),
         _mm_madd_epi16(DigitPairs(RunDigitValues(text, secondEnd, secondCount)), hundredAndOne));
+    // Each run's two eight-digit halves in the 32-bit lanes of a 64-bit
+    // one, the first in the low lane: joined as first × 10^8 + second.
     const __m128i eights = _mm_madd_epi16(fours, _mm_set1_epi32(10000 | (1 << 16)));
-    first = JoinHalves(static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights)));
-    second = JoinHalves(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights))));
+    const __m128i runs = _mm_add_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(100000000)), _mm_srli_epi64(eights, 32));
+    first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(runs));
+    second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(runs, runs)));
 }
 #else
 // kTopBytes[k + 8] keeps the top k bytes of a word, none for k <= 0 and all
@@ -275,8 +306,10 @@ inline int ThreeDigitsValue(std::uint64_t values, int count) {
 }
 
 // The first position at or after `from` whose bit is set; the mask has a bit
-// set at or after it.
-inline int NextSetBit(std::uint64_t mask, int from) { return std::countr_zero(mask >> from) + from; }
+// set at or after it. (By the builtin, undefined for 0, so that no test for
+// 0 is compiled in.)
+inline int NextSetBit(std::uint32_t mask, int from) { return __builtin_ctz(mask >> from) + from; }
+inline int NextSetBit(std::uint64_t mask, int from) { return __builtin_ctzll(mask >> from) + from; }
 
 // Below 10^19 < 2^64 the accumulation is exact, as the plain one.
 inline constexpr int kShortMantissaDigits = 19;
@@ -290,14 +323,56 @@ inline bool IsSign(char c) { return c == '+' || c == '-'; }
 // the front end reads it.
 struct ShortFields {
     int signLength, integerEnd, fractionStart, fractionEnd, length;
-    int trailingDigits;  // the run of digits that ends the text: the exponent's, where it has one
-    int hasExponent;     // 0 or 1
-    bool exponentNegative;
+    int exponentDigits;  // after the mark and its sign; 0 without a mark
+    int exponent;        // their value with its sign, where there are at most three
     bool negative;
-    bool followsSyntax;  // the whole text, read without blanks
-    bool fits;           // up to 16 digits in each part, 19 in all, 3 in the exponent
-    std::uint32_t blanks;  // bit i set where byte i of the text is a blank
+    bool followsSyntax;  // the whole text, read without blanks (and so, where the separator is none, without any)
+    bool fits;           // followsSyntax, up to 16 digits in each part, 19 in all, 3 in the exponent
 };
+
+// The fields of a text of `length` bytes, along the syntax: each run of
+// digits ends at the first byte that is not a digit, and the class of the
+// byte there decides what follows. The separator is neither a blank nor 0,
+// the bytes past the text. Bitwise, not logical: these are decided without
+// branches.
+[[gnu::always_inline]] inline ShortFields FindShortFields(const ShortTextWords& text, int length, char separator) {
+    const ByteClasses classes = ClassifyShortText(text, length, separator);
+    const auto at = [](std::uint32_t mask, int i) { return static_cast<int>((mask >> i) & 1); };
+    // Every byte past the text is 0, no digit: every run ends by the end.
+    const std::uint32_t nonDigits = ~classes.digits;
+    const int signLength = at(classes.signs, 0);
+    const int integerEnd = NextSetBit(nonDigits, signLength);
+    const int fractionStart = integerEnd + at(classes.separators, integerEnd);
+    const int fractionEnd = NextSetBit(nonDigits, fractionStart);
+    const int hasMark = at(classes.exponentMarks, fractionEnd);
+    const int exponentSign = hasMark & at(classes.signs, fractionEnd + 1);
+    const int exponentStart = fractionEnd + hasMark + exponentSign;
+    const int exponentEnd = NextSetBit(nonDigits, exponentStart);  // without a mark fractionEnd again
+    const int exponentDigits = length - exponentStart;
+    const int exponentValue = ThreeDigitsValue(text.Word(length - 8) ^ kAsciiZeroBytes,
+                                               std::min(exponentDigits, kShortExponentDigits));
+    // Negated by a mask, not by a branch.
+    const int negation = -(exponentSign & at(classes.minus, fractionEnd + 1));
+    const int integerDigits = integerEnd - signLength;
+    const int fractionDigits = fractionEnd - fractionStart;
+    // The mantissa needs one byte, a lone separator will do. Each limit as a
+    // difference that is negative where the text breaks it, all of them at
+    // once by the sign of their OR.
+    const int syntaxLeeway = (fractionEnd - signLength - 1) | (exponentEnd - length);  // the latter at most 0
+    const int limitLeeway = (kShortRunDigits - integerDigits) | (kShortRunDigits - fractionDigits) |
+                            (kShortMantissaDigits - integerDigits - fractionDigits) |
+                            (kShortExponentDigits - exponentDigits);
+    return {signLength,
+            integerEnd,
+            fractionStart,
+            fractionEnd,
+            length,
+            exponentDigits,
+            (exponentValue ^ negation) - negation,
+            at(classes.minus, 0) != 0,
+            syntaxLeeway >= 0,
+            (syntaxLeeway | limitLeeway) >= 0};
+}
 
 // Whether a text fails for its blanks alone, where the separator is no
 // blank: one with nothing but blanks (or nothing), or with a blank that has
@@ -310,45 +385,6 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     return (others == 0) | ((blanks & fromFirstOther & upToLastOther) != 0);
 }
 
-// The fields of a text of `length` bytes.
-[[gnu::always_inline]] inline ShortFields FindShortFields(const ShortTextWords& text, int length, char separator) {
-    const ByteClasses classes = ClassifyShortText(text, length, separator);
-    const std::uint64_t outside = ~std::uint64_t{0} << length;
-    const std::uint64_t inside = ~outside;
-    // Every field ends at the first byte that is not a digit, or at the end.
-    const std::uint64_t nonDigits = ~std::uint64_t{classes.digits} | outside;
-    const auto at = [&](std::uint32_t mask, int i) { return static_cast<int>(((mask & inside) >> i) & 1); };
-
-    const bool nonEmpty = length != 0;
-    const char first = text.Byte(0);
-    const int signLength = IsSign(first) & nonEmpty;
-    const int integerEnd = NextSetBit(nonDigits, signLength);
-    const int fractionStart = integerEnd + at(classes.separators, integerEnd);
-    const int fractionEnd = NextSetBit(nonDigits, fractionStart);
-    const int integerDigits = integerEnd - signLength;
-    const int fractionDigits = fractionEnd - fractionStart;
-
-    // An exponent's digits are the run of digits that ends the text; the
-    // byte before them is its sign or the mark. (The low half of the shifted
-    // mask is clear: the 1 changes nothing but tells the compiler so.)
-    const int trailingDigits = std::countl_zero(~(((classes.digits & inside) << 32) << (32 - length)) | 1);
-    const char beforeExponent = text.Byte(length - trailingDigits - 1);
-    const int hasExponent = at(classes.exponentMarks, fractionEnd);
-    // Without an exponent the mantissa ends the text; with one, its digits
-    // follow the mark and the sign, if any. Bitwise, not logical: these are
-    // decided without branches.
-    const bool exponentEndsText = fractionEnd + hasExponent * (1 + IsSign(beforeExponent)) ==
-                                  length - (trailingDigits & -hasExponent);
-    // The mantissa needs one byte, a lone separator will do.
-    const bool followsSyntax = exponentEndsText & (fractionEnd > signLength);
-    const bool fits = (integerDigits <= kShortRunDigits) & (fractionDigits <= kShortRunDigits) &
-                      (integerDigits + fractionDigits <= kShortMantissaDigits) &
-                      ((hasExponent == 0) | (trailingDigits <= kShortExponentDigits));
-    const bool negative = (first == '-') & nonEmpty;
-    return {signLength, integerEnd, fractionStart, fractionEnd, length, trailingDigits, hasExponent,
-            beforeExponent == '-', negative, followsSyntax, fits, static_cast<std::uint32_t>(classes.blanks & inside)};
-}
-
 // Whether a text with these fields fails for
 // certain where the separator is no blank: outside the syntax without
 // blanks, with blanks that cannot lead or trail it, or with an exponent of
@@ -358,10 +394,10 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
 // exponent's.)
 [[gnu::always_inline]] inline bool ShortTextFails(const ShortTextWords& text, const ShortFields& fields) {
     const std::uint64_t inside = ~(~std::uint64_t{0} << fields.length);
-    const bool exponentFails = fields.followsSyntax & (fields.hasExponent != 0) &
-                               (fields.trailingDigits > kShortExponentDigits) &
-                               (text.Byte(fields.length - fields.trailingDigits) >= '5');
-    return (!fields.followsSyntax & (fields.blanks == 0)) | exponentFails | FailsForBlanks(fields.blanks, inside);
+    const bool exponentFails = fields.followsSyntax & (fields.exponentDigits > kShortExponentDigits) &
+                               (text.Byte(fields.length - fields.exponentDigits) >= '5');
+    const std::uint64_t blanks = ShortTextBlanks(text) & inside;
+    return (!fields.followsSyntax & (blanks == 0)) | exponentFails | FailsForBlanks(blanks, inside);
 }
 
 struct ShortValue {
@@ -375,12 +411,8 @@ struct ShortValue {
     std::uint64_t integerPart, fractionPart;
     TwoRunValues(text, fields.integerEnd, fields.integerEnd - fields.signLength, fields.fractionEnd, fractionDigits,
                  integerPart, fractionPart);
-    const int exponentValue = ThreeDigitsValue(text.Word(fields.length - 8) ^ kAsciiZeroBytes,
-                                               std::min(fields.trailingDigits, kShortExponentDigits));
-    // Negated and kept by masks, not by branches.
-    const int negation = -static_cast<int>(fields.exponentNegative);
-    const int exponent = ((exponentValue ^ negation) - negation) & -fields.hasExponent;
-    return {integerPart * tables::kPowersOfTenBelowTwoTo64[fractionDigits] + fractionPart, exponent - fractionDigits};
+    return {integerPart * tables::kPowersOfTenBelowTwoTo64[fractionDigits] + fractionPart,
+            fields.exponent - fractionDigits};
 }
 
 // n × 10^scale for 1 <= n < 2^64, rounded to a double as the extended steps
