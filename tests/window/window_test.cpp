@@ -68,7 +68,7 @@ protected:
         Form1 = form = new TForm1;
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, slack::kWindowSystem));
         buttons = {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5};
     }
     void TearDown() override {
@@ -105,7 +105,7 @@ protected:
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         if (Focused() == nullptr) {
             form->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(form)) << "the window never became active again";
+            EXPECT_TRUE(QTest::qWaitForWindowActive(form, slack::kWindowSystem)) << "the window never became active again";
         }
         QWidget* const target = Focused();
         ASSERT_NE(target, nullptr) << "no widget has the keyboard focus";
@@ -476,7 +476,7 @@ TEST(Theme, ButtonPressKeysOfThisRun) {
     QPushButton plain("plain");
     plain.show();
     plain.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&plain));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&plain, slack::kWindowSystem));
     QSignalSpy pressed(&plain, &QAbstractButton::clicked);
     QTest::keyClick(&plain, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(pressed.count(), 1) << "a bare Qt button should press on Shift+Return under this theme";
@@ -573,8 +573,8 @@ TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
     TEdit* edit = form->Edit1;
     if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr) {
         // The bridge comes up once the bus has answered.
-        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
-        ASSERT_TRUE(QAccessible::isActive()) << "no AT-SPI bridge on the session bus";
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, slack::kSessionBus))
+            << "no AT-SPI bridge on the session bus";
     }
     if (QAccessible::isActive()) {
         struct Seen {
@@ -656,8 +656,10 @@ TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
 // the caret and the selection that the focus gave it: a screen reader told of
 // the selection first reads the text twice (Orca does).
 TEST_F(Window, EntryTellsAssistiveTechnologyOfItsFocusBeforeItsSelection) {
-    if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr)
-        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
+    if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr) {
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, slack::kSessionBus))
+            << "no AT-SPI bridge on the session bus";
+    }
     if (!QAccessible::isActive()) GTEST_SKIP() << "no AT-SPI bridge: run under window.accessible-events";
     struct Told {
         QAccessible::Event type;
@@ -707,7 +709,9 @@ TEST_F(Window, EntryTellsAssistiveTechnologyOfItsFocusBeforeItsSelection) {
         } else {
             while (Focused() != form->Edit1 && Focused() != nullptr) Key(Qt::Key_Tab);
         }
-        QTest::qWait(20);
+        // The entry tells of its caret and selection from the event loop's
+        // next turn: delivered here, with whatever else is queued.
+        QCoreApplication::sendPostedEvents();
         QAccessible::installUpdateHandler(bridge);
         ASSERT_EQ(Focused(), form->Edit1);
         EXPECT_EQ(told.size(), c.expected.size());
@@ -777,7 +781,7 @@ TEST_F(Window, SequencesThroughTheButtons) {
         Form1 = form = new TForm1;
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, slack::kWindowSystem));
         buttons = {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5};
         boxes.Expect(static_cast<int>(s.boxes.size()));
         for (const Action& a : s.actions) {
@@ -899,7 +903,7 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_EQ(Entry(), c.entry);
         EXPECT_EQ(Bits(A()), Bits(accumulator));
         EXPECT_EQ(Bits(Op()), Bits(pendingOp));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, slack::kWindowSystem)) << "the window never became active again";
         EXPECT_EQ(Focused(), pressed) << "the focus is back on the pressed button";
 
         // The user corrects the entry and the calculator goes on.
@@ -988,7 +992,7 @@ TEST_F(Window, TheErrorIconIsTheThemesScalableOneAtTheScaledSize) {
         } else {
             EXPECT_NE(icon.pixel(middle - 1, middle), red) << "the style's icon, as without a theme";
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, slack::kWindowSystem)) << "the window never became active again";
     }
 }
 
@@ -1008,7 +1012,7 @@ TEST_F(Window, KeyboardPressOfAFailingButtonKeepsItsFocus) {
     Key(Qt::Key_Return);
     Key(Qt::Key_Space);
     EXPECT_EQ(boxes.TakeBoxes().size(), 2U);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, slack::kWindowSystem)) << "the window never became active again";
     EXPECT_EQ(Focused(), form->Button4);
 }
 
@@ -1126,11 +1130,10 @@ public:
         owner_.waitForFinished();
     }
     bool Holding() {
-        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
-            if (owner_.readAll().contains("ready")) return true;
-            QTest::qWait(10);
-        }
-        return false;
+        return QTest::qWaitFor(
+                   [&] { return owner_.readAll().contains("ready") || owner_.state() == QProcess::NotRunning; },
+                   slack::kOtherProgram) &&
+               owner_.state() != QProcess::NotRunning;
     }
 
 private:
@@ -1161,7 +1164,8 @@ TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoe
              HostileOwner owner("flood");
              ASSERT_TRUE(owner.Holding());
              QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
-             for (int i = 0; i < 3000 && form->Edit1->PasteUnderWay(); ++i) QTest::qWait(10);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Edit1->PasteUnderWay(); }, slack::kTransfer))
+                 << "the paste never ended";
          }},
         {"a step quoting the entry", big, ButtonFor('+'), [&] { Click('+'); }},
     };
@@ -1192,7 +1196,7 @@ TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoe
             EXPECT_TRUE(HasMoreThanOneColour(shown[0].painted));
             EXPECT_EQ(shown[0].onScreen, shown[0].painted) << "the screen shows the box as it paints itself";
             EXPECT_EQ(form->Edit1->Utf8Text(), c.held) << "nothing lost";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, slack::kWindowSystem)) << "the window never became active again";
             QApplication::processEvents();
             EXPECT_EQ(EntryPicture(form->Edit1), entryBefore) << "the entry shows what it holds";
             if (c.held.size() < kHeadroom) calculate();
@@ -1236,14 +1240,14 @@ public:
     // has heard of the new owner it asks in the last owner's forms, which
     // this one refuses.
     bool Holding() {
-        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
-            QApplication::processEvents();
+        const auto holding = [&] {
             QClipboard* clipboard = QApplication::clipboard();
             const bool own = mode_ == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-            if (!own && !clipboard->text(mode_).isEmpty()) return true;
-            QTest::qWait(10);
-        }
-        return false;
+            return !own && !clipboard->text(mode_).isEmpty();
+        };
+        return QTest::qWaitFor([&] { return holding() || owner_.state() == QProcess::NotRunning; },
+                               slack::kOtherProgram) &&
+               owner_.state() != QProcess::NotRunning;
     }
 
 private:
@@ -1259,7 +1263,10 @@ dentaku::controls::ReceivedSelection ReceiveSelection(dentaku::controls::Selecti
     const auto transfer = dentaku::platform::StartUtf8SelectionTransfer(
         {}, which, 0, [&](dentaku::controls::ReceivedSelection r) { received = std::move(r); });
     if (transfer == nullptr) return {};
-    while (!received) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!QTest::qWaitFor([&] { return received.has_value(); }, slack::kTransfer)) {
+        ADD_FAILURE() << "the transfer never ended";
+        return {};
+    }
     return *received;
 }
 
@@ -1308,7 +1315,7 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
             << "read from the owner without Qt's clipboard";
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->PasteUnderWay(); }, 10000)) << "the paste never ended";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->PasteUnderWay(); }, slack::kTransfer)) << "the paste never ended";
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
         // The same text as Qt's clipboard gives, but for a leading U+FEFF,
         // which Qt takes for a byte-order mark and drops.
