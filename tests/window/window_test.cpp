@@ -6,7 +6,7 @@
 #include "form/mul_div.h"
 #include "shell/app_text.h"
 #include "platform/linux/x_selection.h"
-#include "middle_dot_locale.h"
+#include "test_locales.h"
 #include "shell/resources/MAINICON.xpm"
 
 #include <dentaku/calculator.h>
@@ -1432,14 +1432,9 @@ TEST_F(Window, MouseCaptureIsReleasedBeforeTheBox) {
 // ---- The decimal separator -----------------------------------------------------
 
 TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
-    const auto dir = std::filesystem::temp_directory_path() / ("dentaku-win-locale-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string command = "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "localedef could not compile de_DE";
-    }
-    ::setenv("LOCPATH", dir.c_str(), 1);
+    const auto dir = dentaku::test::TestLocales();
+    if (!dir) GTEST_SKIP() << dentaku::test::kNoTestLocales;
+    ::setenv("LOCPATH", dir->c_str(), 1);
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     EXPECT_EQ(Application->DecimalSeparator(), '.') << "not before the change is announced";
     QEvent change(QEvent::LocaleChange);
@@ -1456,24 +1451,20 @@ TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
     QEvent back(QEvent::LocaleChange);
     QApplication::sendEvent(qApp, &back);
     EXPECT_EQ(Application->DecimalSeparator(), '.');
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Window, ASeparatorTheEntryCannotHoldGivesThePoint) {
-    const auto dir = std::filesystem::temp_directory_path() / ("dentaku-win-middot-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = dentaku::test::TestLocales();
+    if (!dir) GTEST_SKIP() << dentaku::test::kNoTestLocales;
     struct Restore {
-        std::filesystem::path dir;
         ~Restore() {
             ::unsetenv("LC_ALL");
             ::unsetenv("LOCPATH");
             QEvent back(QEvent::LocaleChange);
             QApplication::sendEvent(qApp, &back);
-            std::filesystem::remove_all(dir);
         }
-    } restore{dir};
-    if (!dentaku::test::CompileMiddleDotLocale(dir)) GTEST_SKIP() << "localedef could not compile the locale";
-    ::setenv("LOCPATH", dir.c_str(), 1);
+    } restore;
+    ::setenv("LOCPATH", dir->c_str(), 1);
     ::setenv("LC_ALL", dentaku::test::kMiddleDotLocale, 1);
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(qApp, &change);
