@@ -5,17 +5,19 @@
 //
 //   dentaku-entry-bench [--keys N] [--seed S]
 //
+// Each latency runs until the end of the first paint of the whole box that
+// shows the change (the caret's blink repaints only the caret: not counted).
 // Prints key=value pairs:
 //   empty_rss_kib   VmRSS with the window up and the entry empty
-//   paste_ms        Ctrl+V until the entry holds the text and has painted
+//   paste_ms        Ctrl+V until the entry has painted the pasted text
 //   length          characters in the entry after the paste
 //   cpu_0_2s_pct    CPU of the process during the 2 s after the paste (a
 //                   share of the wall time the loop really ran)
 //   cpu_idle_pct    CPU during the next 3 s, entry focused, caret blinking
 //   key_ms_*        keystroke (press and release delivered) until the entry
-//                   has painted it: median, p90, max over N keystrokes of a
-//                   shuffled mix (digit, Backspace, Left, Right, Home, End,
-//                   Shift+Left, a click into the box)
+//                   has painted what it did: median, p90, max over N
+//                   keystrokes of a shuffled mix (digit, Backspace, Left,
+//                   Right, Home, End, Shift+Left, a click into the box)
 //   compose_ms_*    an input method's event until the entry has painted it:
 //                   median, p90, max over a composition typed at the caret
 //                   (15 kana, one at a time, its caret walked back to its
@@ -73,6 +75,72 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Every paint of the entry box: when it ended, the text's revision it drew,
+// and whether it covered the whole box. A latency ends with the first paint
+// that shows what changed: one of the whole box, as every change repaints
+// it, never a blink of the caret, which repaints only the caret's rectangle
+// (a paint with the old text may come first: Ctrl+V's own). The paint is run
+// from here to time its end; the box paints as it always does.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(TEdit* edit) : edit_(edit) {
+        clock_.start();
+        edit_->installEventFilter(this);
+    }
+    struct Paint {
+        qint64 endNs;
+        std::size_t revision;
+        bool whole;
+    };
+    qint64 NowNs() const { return clock_.nsecsElapsed(); }
+    std::size_t Count() const { return paints_.size(); }
+    std::size_t Revision() const { return edit_->Model().Revision(); }
+
+    // Runs the event loop, as the program's own runs it, until a paint after
+    // the first `from` covers the whole box with a text revision other than
+    // `notRevision` (any with kAny); returns when that paint ended, or -1
+    // after 60 s.
+    static constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+    qint64 UntilShown(std::size_t from, std::size_t notRevision = kAny) {
+        want_ = {from, notRevision};
+        if (const qint64 end = Found(); end >= 0) return end;
+        QEventLoop loop;
+        loop_ = &loop;
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        loop_ = nullptr;
+        return Found();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != edit_ || event->type() != QEvent::Paint) return false;
+        const auto* paint = static_cast<QPaintEvent*>(event);
+        const bool whole = (QRegion(edit_->rect()) - paint->region()).isEmpty();
+        const std::size_t revision = Revision();
+        static_cast<QObject*>(edit_)->event(event);
+        paints_.push_back({NowNs(), revision, whole});
+        if (loop_ != nullptr && Found() >= 0) loop_->quit();
+        return true;  // painted above
+    }
+
+private:
+    qint64 Found() const {
+        for (std::size_t i = want_.from; i < paints_.size(); ++i) {
+            const Paint& p = paints_[i];
+            if (p.whole && (want_.notRevision == kAny || p.revision != want_.notRevision)) return p.endNs;
+        }
+        return -1;
+    }
+    TEdit* edit_;
+    QElapsedTimer clock_;
+    std::vector<Paint> paints_;
+    struct {
+        std::size_t from = 0;
+        std::size_t notRevision = kAny;
+    } want_;
+    QEventLoop* loop_ = nullptr;
+};
+
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:
@@ -82,15 +150,6 @@ public:
         return false;
     }
 };
-
-// Runs the event loop until `widget` has painted once more (or 60 s passed).
-void UntilPainted(PaintCounter& counter) {
-    const int before = counter.paints;
-    QElapsedTimer guard;
-    guard.start();
-    while (counter.paints == before && guard.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // Runs the event loop for at least `ms`; returns the seconds it took (one
 // slow event can make it longer).
@@ -146,24 +205,32 @@ int main(int argc, char** argv) {
     form->show();
     form->activateWindow();
     auto* edit = form->Edit1;
-    PaintCounter counter;
-    edit->installEventFilter(&counter);
+    PaintLog paints(edit);
     RunLoopFor(500);
     edit->setFocus(Qt::MouseFocusReason);
     RunLoopFor(200);
     std::printf("empty_rss_kib=%ld\n", StatusKib("VmRSS:"));
     std::fflush(stdout);
 
-    QElapsedTimer timer;
-    timer.start();
+    // Milliseconds from `startNs` to the end of the first paint after the
+    // first `from` that shows a change (a text other than `notRevision`).
+    const auto shown = [&](qint64 startNs, std::size_t from, std::size_t notRevision = PaintLog::kAny) {
+        const qint64 end = paints.UntilShown(from, notRevision);
+        if (end < 0) {
+            std::fprintf(stderr, "no paint of the entry box within 60 s\n");
+            std::exit(1);
+        }
+        return static_cast<double>(end - startNs) / 1e6;
+    };
+
+    // The text arrives once the transfer, which runs on the event loop,
+    // ends; Ctrl+V's own paint, with the empty box, does not count.
+    const std::size_t unpasted = paints.Revision();
+    qint64 start = paints.NowNs();
+    std::size_t from = paints.Count();
     Key(edit, Qt::Key_V, Qt::ControlModifier);
-    // The text arrives once the transfer, which runs on the event loop, ends.
-    QElapsedTimer guard;
-    guard.start();
-    while (Length(edit) == 0 && guard.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    UntilPainted(counter);
-    std::printf("paste_ms=%.1f length=%lld paste_peak_rss_kib=%ld\n", static_cast<double>(timer.nsecsElapsed()) / 1e6,
-                Length(edit), StatusKib("VmHWM:"));
+    const double pasteMs = shown(start, from, unpasted);
+    std::printf("paste_ms=%.1f length=%lld paste_peak_rss_kib=%ld\n", pasteMs, Length(edit), StatusKib("VmHWM:"));
     std::fflush(stdout);
 
     double cpu = CpuSeconds();
@@ -179,7 +246,8 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     for (int k = 0; k < keys; ++k) {
         const int kind = std::uniform_int_distribution<int>(0, 7)(random);
-        timer.restart();
+        start = paints.NowNs();
+        from = paints.Count();
         switch (kind) {
         case 0: Key(edit, Qt::Key_1, Qt::NoModifier, QStringLiteral("1")); break;
         case 1: Key(edit, Qt::Key_Backspace, Qt::NoModifier); break;
@@ -191,8 +259,7 @@ int main(int argc, char** argv) {
         default: ClickAt(edit, QPoint(5 + std::uniform_int_distribution<int>(0, edit->width() - 10)(random),
                                       edit->height() / 2));
         }
-        UntilPainted(counter);
-        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        ms.push_back(shown(start, from));
     }
     if (!ms.empty())
         std::printf("key_ms_median=%.2f key_ms_p90=%.2f key_ms_max=%.2f\n", Percentile(ms, 0.5),
@@ -213,10 +280,10 @@ int main(int argc, char** argv) {
             }
             QInputMethodEvent event(preedit, attributes);
             if (!commit.isEmpty()) event.setCommitString(commit);
-            timer.restart();
+            const qint64 sent = paints.NowNs();
+            const std::size_t before = paints.Count();
             QApplication::sendEvent(edit, &event);
-            UntilPainted(counter);
-            ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            ms.push_back(shown(sent, before));
         };
         ms.clear();
         for (int round = 0; round < 4; ++round) {
@@ -232,6 +299,8 @@ int main(int argc, char** argv) {
 
     // The engine's share of the box's time: the add step alone on the text
     // (where the entry box can give it without a copy).
+    QElapsedTimer timer;
+    timer.start();
     if constexpr (requires { edit->Utf8Text(); }) {
         timer.restart();
         try {
