@@ -371,6 +371,7 @@ void TEdit::Received(dentaku::controls::ReceivedSelection received, const PasteP
 // where it was asked for, replacing what was selected then.
 void TEdit::InsertPasted(std::string text, const PastePlace& place) {
     if (model_.Revision() != place.revision) return;
+    dentaku::controls::KeepFirstLine(text);
     if (text.empty() && place.cursor == place.anchor) return;
     const Before before = Begin();
     model_.SetSelection(place.anchor, place.cursor);
@@ -1115,8 +1116,15 @@ void TEdit::dropEvent(QDropEvent* event) {
         const qsizetype at = PositionAt(event->position());
         const OwnDrag own = ownDrag_;
         const bool fromHere = own.data == dropped && own.revision == model_.Revision();
+        const bool move = fromHere && !(event->modifiers() & Qt::ControlModifier);
+        std::string text;
+        if (!move) {
+            text = dentaku::controls::ToUtf8(dropped->text());
+            if (!fromHere) dentaku::controls::KeepFirstLine(text);
+            if (text.empty()) return;
+        }
         const Before before = Begin();
-        if (fromHere && !(event->modifiers() & Qt::ControlModifier)) {
+        if (move) {
             // Moved within the box, and selected where it went; dropped
             // onto itself it stays.
             const qsizetype length = own.to - own.from;
@@ -1130,7 +1138,7 @@ void TEdit::dropEvent(QDropEvent* event) {
             model_.SetSelection(target, target + length);
         } else {
             model_.MoveCursor(at, false);
-            model_.Insert(dentaku::controls::ToUtf8(dropped->text()));
+            model_.Insert(std::move(text));
             if (fromHere) model_.SetSelection(at, model_.Cursor());
         }
         Changed(before, true);

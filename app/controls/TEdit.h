@@ -86,6 +86,9 @@ public slots:
     void redo();
     void cut();
     void copy() const;
+    // The clipboard's text up to its first line break (CR LF, LF or CR),
+    // as a single-line box takes it; the same for the middle button's
+    // paste and a drop. Typed text is taken as it is.
     void paste();
 
 signals:
@@ -107,8 +110,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // Text dropped from anywhere goes in whole at the drop position, as a
-    // paste does; the selection dragged out is copied, and moved when it is
+    // Text dropped from anywhere goes in at the drop position up to its
+    // first line break, as a paste does; the selection dragged out is copied, and moved when it is
     // dropped elsewhere in the box (copied with Ctrl).
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -134,6 +134,15 @@ QString ToQString(std::string_view utf8) {
     return decoder.decode(bytes);
 }
 
+void KeepFirstLine(std::string& text) {
+    const std::size_t lineBreak = text.find_first_of("\r\n");
+    if (lineBreak == std::string::npos) return;
+    std::string line;
+    line.reserve(lineBreak + kGrowthRoom);
+    line.append(text, 0, lineBreak);
+    text = std::move(line);
+}
+
 std::string FromReceivedUtf8(std::string bytes) {
     if (IsWellFormedUtf8(bytes)) return bytes;
     // Rare, so converted as Qt does; the bytes go before the UTF-8 is made.

@@ -35,15 +35,14 @@ int IntSetting(const QObject* object, const char* name) {
     return object->property(name).toInt();
 }
 
-// The faces that stand in for a face the system lacks. For the one the
-// description names: its English name, under which fontconfig may list an
-// installed copy; then BIZ UDPGothic, whose line height equals its pixel
-// size as the named face's does, so the layout keeps its designed sizes; then
-// Debian's other Japanese proportional Gothic faces, whose lines are taller.
+// The face that has stand-ins, and its stand-ins, as the application object
+// gave them.
+QString standInsFor;
+QStringList standIns;
+
+// The face the description names, then its stand-ins.
 QStringList FontFamilies(const QString& name) {
-    if (name == QStringLiteral("ＭＳ Ｐゴシック"))
-        return {name, QStringLiteral("MS PGothic"), QStringLiteral("BIZ UDPGothic"),
-                QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+    if (name == standInsFor) return QStringList{name} + standIns;
     return {name};
 }
 
@@ -60,6 +59,11 @@ QString FirstInstalledFace(const QStringList& faces) {
 }
 
 } // namespace
+
+void TForm::SetStandInFaces(const QString& face, const QStringList& faces) {
+    standInsFor = face;
+    standIns = faces;
+}
 
 TForm::TForm(std::string_view className, std::span<const PublishedMethod> methods) {
     const std::string resourceName = UpperCase(className);

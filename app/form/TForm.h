@@ -11,6 +11,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <QWidget>
 
 #include <span>
@@ -43,6 +44,12 @@ public:
     // out of the controls, and the follower must not see a form whose own
     // part is gone.
     ~TForm() override;
+
+    // The faces that stand in for `face` where the system lacks it, best
+    // first, for the forms created after the call: the system's own list
+    // (the application object gives it at its start). Without a call, a
+    // missing face is left to Qt's own substitution.
+    static void SetStandInFaces(const QString& face, const QStringList& standIns);
 
     // The controls in creation order.
     const QList<QWidget*>& Controls() const { return controls_; }

@@ -1,10 +1,6 @@
 #include "app_text.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace dentaku::app {
@@ -75,7 +71,7 @@ bool HasMoreCharactersThan(std::string_view text, std::size_t limit) {
 } // namespace
 
 std::string ApplicationTitleFromPath(std::string_view path) {
-    if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos)
+    if (const std::size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos)
         path.remove_prefix(slash + 1);
     // A '.' never occurs inside a multi-byte UTF-8 character, so the first
     // '.' byte is the first point of its own.
@@ -176,39 +172,6 @@ QuotedSpan QuotedPart(std::string_view text) {
     const std::size_t close = text.rfind('\'');
     if (open == std::string_view::npos || close == open) return {};
     return {open + 1, close};
-}
-
-std::string NumericLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return value;
-    }
-    return {};
-}
-
-namespace {
-
-// A byte above 0x7F is a character of the locale's own code page, never one
-// character of the entry's UTF-8 text.
-char SeparatorFromRadix(const char* radix) {
-    return radix != nullptr && std::strlen(radix) == 1 && static_cast<unsigned char>(radix[0]) < 0x80 ? radix[0]
-                                                                                                      : '.';
-}
-
-} // namespace
-
-char DecimalSeparatorOfLocale(const std::string& localeName) {
-    const char* name = localeName.empty() ? "C" : localeName.c_str();
-    // Qt has already made the user's locale the program's (setlocale at its
-    // start); when that is the one named, its radix is read from it rather
-    // than from a second copy, which would run libc code nothing else needs.
-    if (const char* inForce = setlocale(LC_NUMERIC, nullptr); inForce != nullptr && std::strcmp(inForce, name) == 0)
-        return SeparatorFromRadix(nl_langinfo(RADIXCHAR));
-    const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return '.';
-    const char separator = SeparatorFromRadix(nl_langinfo_l(RADIXCHAR, locale));
-    freelocale(locale);
-    return separator;
 }
 
 } // namespace dentaku::app

@@ -1,6 +1,6 @@
 // Texts of the application shell that need no display: the application
-// title, the point that closes an error message, the shortening of a message
-// too long to show, and the decimal separator of a numeric locale.
+// title, the point that closes an error message and the shortening of a
+// message too long to show.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,12 @@
 
 namespace dentaku::app {
 
-// The application title from the executable's full path ('/' separates
-// directories): the name after the last '/', cut at its first '.', lower-case
-// from its second byte on (ASCII letters; other bytes are kept).
-//     "/opt/Tools/Rel.2/SAMPLE.App.EXE" -> "Sample"    "/apps/データ/表.exe" -> "表"
+// The application title from the executable's full path ('/' or, on
+// Windows, '\' separates directories): the name after the last of either,
+// cut at its first '.', lower-case from its second byte on (ASCII letters;
+// other bytes are kept). In UTF-8 neither byte occurs inside a multi-byte
+// character (the second byte of 表 is a '\' only in Shift-JIS).
+//     "/opt/Tools/Rel.2/SAMPLE.App.EXE" -> "Sample"    "D:\データ\表.exe" -> "表"
 std::string ApplicationTitleFromPath(std::string_view path);
 
 // The error box's text for a message: "." is appended when the message's last
@@ -65,15 +67,5 @@ struct QuotedSpan {
     bool operator==(const QuotedSpan&) const = default;
 };
 QuotedSpan QuotedPart(std::string_view text);
-
-// The locale name that decides the numeric format: the first non-empty of
-// LC_ALL, LC_NUMERIC and LANG; empty when none is set.
-std::string NumericLocaleName();
-
-// The decimal separator of a numeric locale: its radix character when that is
-// one byte in UTF-8 (ASCII), otherwise (a longer separator, a non-ASCII byte
-// of a single-byte code page, an unknown locale) '.'. An empty name means the
-// "C" locale.
-char DecimalSeparatorOfLocale(const std::string& localeName);
 
 } // namespace dentaku::app

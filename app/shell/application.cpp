@@ -6,12 +6,15 @@
 
 #include "controls/edit_text.h"
 #include "controls/selection_source.h"
+#include "form/TForm.h"
 #include "form/accessibility.h"
 #include "form/mul_div.h"
 #include "form/number_format.h"
+#include "platform/client_messages.h"
 #include "platform/held_keys.h"
 #include "platform/process.h"
 #include "platform/selection_reader.h"
+#include "platform/user_settings.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -46,8 +49,7 @@ namespace {
 // The locale's decimal separator for the steps: the one place it is read,
 // at the start and on each change of the locale.
 void ReadDecimalSeparator() {
-    dentaku::form::SetDecimalSeparator(
-        dentaku::app::DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()));
+    dentaku::form::SetDecimalSeparator(dentaku::platform::UserDecimalSeparator());
 }
 
 // Messages Qt prints while it connects to the display are held back: if it
@@ -245,6 +247,7 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(BeforeQt(dentaku::app::QtArgumentCount(argc)), dentaku::app::QtArgumentVector(argv)) {
     ReleaseHeldMessages();
     dentaku::platform::ReportHeldKeysOnce();
+    dentaku::platform::DropClientMessagesQtDoesNotHandle();
     Application = this;
     dentaku::dispatch::RegisterFailureHandler([](QObject* Sender, const dentaku::Exception& E) {
         if (Application != nullptr) Application->HandleException(Sender, E);
@@ -253,10 +256,12 @@ TApplication::TApplication(int& argc, char** argv)
     LoadPlatformTranslations(*this);
     title_ = dentaku::controls::ToQString(dentaku::app::ApplicationTitleFromPath(dentaku::platform::ExecutablePath()));
     setWindowIcon(QIcon(MainIcon()));
+    TForm::SetStandInFaces(QStringLiteral("ＭＳ Ｐゴシック"), dentaku::platform::StandInFacesForMsPGothic());
     // Ties the window to the installed desktop entry: on Wayland this is the
     // window's app id, by which the desktop finds the entry's name and icon.
     setDesktopFileName(QStringLiteral("io.github.dentaku.Dentaku"));
     ReadDecimalSeparator();
+    dentaku::platform::AnnounceSettingChanges();
 }
 
 TApplication::~TApplication() {

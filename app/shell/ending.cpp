@@ -1,6 +1,7 @@
 #include "ending.h"
 
 #include "application.h"
+#include "messages.h"
 #include "platform/ending_signals.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ void EndEveryEventLoop() {
 // leaves out would run under a Qt that has lost its display.
 void EndWithZeroFromBeneath() {
     if (QCoreApplication::instance() == nullptr) return;
+    dentaku::app::WriteLeftOutMessages();
     std::fflush(nullptr);
     std::_Exit(0);
 }
@@ -44,6 +46,7 @@ QtMessageHandler messagesBefore = nullptr;
 void EndWithZeroOnLostCompositor(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     messagesBefore(type, context, text);
     if (IsLostCompositorWarning(type, text) && QCoreApplication::instance() != nullptr) {
+        dentaku::app::WriteLeftOutMessages();
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -16,6 +16,7 @@
 #include "dentaku/exceptions.h"
 #include "extended_rounding.h"
 #include "medium_text.h"
+#include "one_product_margin.h"
 #include "powers_of_ten.h"
 #include "reading_steps.h"
 #include "scaling.h"
@@ -31,6 +32,7 @@ using detail::reader::AnyLane;
 using detail::reader::DigitValue;
 using detail::reader::FinishInExtended;
 using detail::reader::IsDigit;
+using detail::reader::kDigitsForOneProduct;
 using detail::reader::kNotANumber;
 using detail::reader::LoadSixteen;
 using detail::reader::ParseExponentToEnd;
@@ -72,8 +74,9 @@ bool InOneProductsRange(std::int64_t scale) {
     const int leadingZeros = std::countl_zero(n);
     const detail::UnpackedExtended unpacked{n << leadingZeros, -leadingZeros};
     double rounded;
-    if (InOneProductsRange(scale) && detail::ScaleToDoubleByOneProduct(unpacked, static_cast<int>(scale), 0, rounded))
-        [[likely]]
+    if (InOneProductsRange(scale) &&
+        detail::ScaleToDoubleByOneProduct(unpacked, static_cast<int>(scale), detail::reader::kExactMantissaMargin,
+                                          rounded)) [[likely]]
         return FromRounded(rounded, negative);
     return FinishUnpacked(unpacked, scale, negative);
 }
@@ -175,11 +178,6 @@ constexpr int kDigitsThatCount = 2;
 // at least 10 × (1 - 2^-64): after this many, N lies beyond the extended
 // range (about 1.19 × 10^4932), whatever the digits.
 constexpr std::ptrdiff_t kDigitsBeyondTheRange = 5000;
-
-// Mantissas of up to this many digits beyond the first kLeadingDigits take
-// one product; its margin grows by one with each, and with it the share of
-// results it leaves to the plain steps (one in 30 here).
-constexpr std::ptrdiff_t kDigitsForOneProduct = 27;
 
 // The top 64 bits of an integer 2^63 <= v < 2^127 and their exponent;
 // exact where v has at most 64 significant bits.
@@ -330,15 +328,9 @@ constexpr detail::Uint128 TimesTenPlusRounded(detail::Uint128 n, std::uint64_t d
     const std::ptrdiff_t rest = digits - taken;
     const std::int64_t scaled = scale + digits - kLeadingDigits;
     if (rest <= kDigitsForOneProduct && InOneProductsRange(scaled)) [[likely]] {
-        // Against D × 10^(scale + rest), the plain steps' N is off by up to
-        // 2^-64 of it for each of their roundings: two for each digit of D
-        // after the 19th, one for each digit after D. d21's 64 top bits are
-        // within 2^-63 of it, and the factors of both scalings each within
-        // 2^-65 of their power of ten.
-        const auto margin = static_cast<unsigned>(2 * (taken - kDigitsAlwaysExact) + rest + 2 + 2);
         double rounded;
-        if (detail::ScaleToDoubleByOneProduct(TruncatedTwentyOneDigits(d21), static_cast<int>(scaled), margin,
-                                              rounded)) [[likely]]
+        if (detail::ScaleToDoubleByOneProduct(TruncatedTwentyOneDigits(d21), static_cast<int>(scaled),
+                                              detail::reader::LongMantissaMargin(taken, rest), rounded)) [[likely]]
             return FromRounded(rounded, negative);
     }
     return FinishLongMantissa(leading, hasTwentyFirst, rest, scale, negative);
@@ -391,7 +383,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     // the extended operation followed by the rounding to a double would.
     double value;
     if (n == 0 || scale == 0) {
-        value = static_cast<double>(n);
+        value = detail::IntegerToDouble(n);
     } else if (scale > 0 && scale < 20) {
         value = detail::RoundIntegerToDouble(static_cast<detail::Uint128>(n) * tables::kPowersOfTenBelowTwoTo64[scale]);
     } else if (scale > 0 || scale < -27 || !detail::DivideByPowerOfTen(n, static_cast<int>(-scale), value)) {

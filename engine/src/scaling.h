@@ -63,20 +63,17 @@ constexpr UnpackedExtended MultiplyRounded(UnpackedExtended x, const tables::Sca
     Uint128 product = static_cast<Uint128>(x.significand) * factor.significand;
     const auto top = static_cast<int>(product >> 127);
     product <<= 1 - top;
-    auto kept = static_cast<std::uint64_t>(product >> 64);
-    kept += RoundsUp(kept, static_cast<std::uint64_t>(product));
-    const auto carried = static_cast<int>(kept == 0);  // out of the significand: 2^64 is 2^63 one up
-    kept |= static_cast<std::uint64_t>(carried) << 63;
-    return {kept, x.exponent + factor.exponent + 63 + top + carried};
+    const RoundedSignificand rounded =
+        RoundSignificand(static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product));
+    return {rounded.significand, x.exponent + factor.exponent + 63 + top + rounded.carried};
 }
 
 // x / factor rounded as the extended division rounds it.
 constexpr UnpackedExtended DivideRounded(UnpackedExtended x, const tables::ScalingFactor& factor) {
     const SignificandQuotient quotient = DivideSignificands(x.significand, factor.significand, factor.reciprocal);
-    std::uint64_t kept = quotient.kept + RoundsUp(quotient.kept, quotient.rest);
-    const auto carried = static_cast<int>(kept == 0);
-    kept |= static_cast<std::uint64_t>(carried) << 63;
-    return {kept, x.exponent - factor.exponent - 64 + static_cast<int>(quotient.atLeastOne) + carried};
+    const RoundedSignificand rounded = RoundSignificand(quotient.kept, quotient.rest);
+    return {rounded.significand,
+            x.exponent - factor.exponent - 64 + static_cast<int>(quotient.atLeastOne) + rounded.carried};
 }
 
 // The exponents of x for which x rounds to a normal double (or, at the top,
@@ -108,37 +105,32 @@ inline bool ScaleToDouble(UnpackedExtended x, int scale, double& result) {
     return true;
 }
 
-// The same result as ScaleToDouble for most x, by one product: the exact
-// value E of x times both factors of a scaling by 10^scale (for scale < 0, x
-// times the reciprocal of their product, within 2^-126 of it). The rounded
-// steps, two at most here, each change their value by at most 2^-64 of it;
-// where the value they start from may differ from x by margin × 2^-64 of it
-// too, their result differs from E by less than margin + 2 units of E's 64th
-// bit. Where no midpoint between doubles lies that close to E, both round to
-// the same double, found here: true with it in result. Otherwise (about one
-// x in 300 for margin 0), or where E lies outside the normal doubles, false.
+// The same result as the plain steps for most x, by one product: E, x times
+// both factors of a scaling by 10^scale as one table entry (for scale < 0,
+// the reciprocal of their product, within 2^-126 of it), lies from its 64 top
+// bits to a unit and a little above them. The caller's margin says how far
+// the plain steps' result may lie from E: less than margin + 3 - 2^-63 units
+// of that 64th bit (one_product_margin.h, proved by a program). Where no
+// midpoint between doubles lies within margin + 3 units of the top bits,
+// both round to the same double, found here: true with it in result.
+// Otherwise (about one x in 300 for margin 0), or where E lies outside the
+// normal doubles, false.
 // For kFirstOneFactorScaling <= scale <= kLastOneFactorScaling. One table
 // for both signs: no branch on the sign, as varied as the texts.
 inline bool ScaleToDoubleByOneProduct(UnpackedExtended x, int scale, unsigned margin, double& result) {
     const tables::OneFactorScaling& factor = tables::kOneFactorScalings[scale - tables::kFirstOneFactorScaling];
     const Uint128 product =
         static_cast<Uint128>(x.significand) * factor.high + ((static_cast<Uint128>(x.significand) * factor.low) >> 64);
-    // The product's top bit lies at 127 or 126; E is within a unit of its 64
-    // top bits, so whole units are enough.
+    // The product's top bit lies at 127 or 126; whole units of its 64 top
+    // bits are enough.
     const auto top127 = static_cast<int>(product >> 127);
     const auto top = static_cast<std::uint64_t>((product << (1 - top127)) >> 64);
     const int exponent = x.exponent + factor.exponent + 63 + top127 + 64;
-    // A midpoint has 0x400 in the 11 bits below a double's 53; hard where
-    // those of E lie within margin + 2 units of it, one more for E's fraction.
-    constexpr std::uint64_t kMidpoint = 0x400;
-    const std::uint64_t dropped = top & 0x7ff;
-    if (dropped + (margin + 3) - kMidpoint <= 2 * (margin + 3)) return false;
+    if (NearMidpoint(top, margin + 3, margin + 3)) return false;
     // One binade inside the normal doubles at the bottom, so that the steps'
     // result, within a few units, is normal too.
     if (exponent <= kLowestDoubleExponent || exponent > kHighestDoubleExponent) return false;
-    // E lies clear of the midpoint, so the rounding is up exactly where the
-    // dropped bits pass it: one addition, no branch on the value.
-    result = AssembleDouble((top >> 11) + static_cast<std::uint64_t>(dropped > kMidpoint), exponent + 11);
+    result = RoundExtendedToDouble(top, exponent);
     return true;
 }
 

@@ -16,12 +16,15 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+// The vector paths move 64-bit words in and out of SSE2 registers, which only
+// x86-64 can; 32-bit x86 takes the word-at-a-time paths, as other processors do.
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
 #include "byte_order.h"
 #include "extended_rounding.h"
+#include "one_product_margin.h"
 #include "powers_of_ten.h"
 #include "scaling.h"
 
@@ -162,7 +165,7 @@ template <class Classes, int kBytes, class ByteAt>
     return classes;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
            (static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
@@ -195,7 +198,7 @@ inline std::uint32_t ThirtyTwoBitMask(__m128i low, __m128i high) {
 
 inline constexpr std::uint64_t kAsciiZeroBytes = 0x3030303030303030;
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 // Sixteen zero bytes, then sixteen of all ones: the sixteen from k on keep
 // the top k bytes of a vector.
 alignas(32) inline constexpr unsigned char kKeepTopBytes[32] = {
@@ -386,10 +389,11 @@ struct ShortValue {
 // value E lies in [h, h + 2) in units of h's last bit, and the steps' result
 // within two units of E's 64th bit of it, which is at most one of h's: so
 // rounding the steps' result and h differ only where a midpoint between
-// doubles lies within h - 2 to h + 4, as the check below puts it; there, or
-// where the result leaves the normal doubles by a binade, decided is false
-// (about one value in two hundred). Any n and scale give some result without
-// a branch; the caller keeps it only where they are valid.
+// doubles lies within h - 2 to h + 4, inside kShortMantissaWindow (proved by
+// a program); there, or where the result leaves the normal doubles by a
+// binade, decided is false (about one value in two hundred). Any n and scale
+// give some result without a branch; the caller keeps it only where they are
+// valid.
 struct ScaledShort {
     double value;
     bool decided;
@@ -404,18 +408,17 @@ inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
     const tables::OneFactorScaling& factor = tables::kOneFactorScalings[index];
     const int leadingZeros = std::countl_zero(n | 1);
     const auto h = static_cast<std::uint64_t>((static_cast<Uint128>(n << leadingZeros) * factor.high) >> 64);
-    const int droppedBits = 11 - static_cast<int>(~h >> 63);  // below the double's 53
-    const std::uint64_t mantissa = h >> droppedBits;         // 2^52 <= mantissa < 2^53
-    const std::uint64_t dropped = h & ((std::uint64_t{1} << droppedBits) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (droppedBits - 1);
-    // The power of two of the mantissa's last bit: normal one binade inside
+    const auto belowTop = static_cast<int>(~h >> 63);  // h's top bit at 63 or 62
+    const std::uint64_t significand = h << belowTop;
+    // The power of two of significand's last bit: normal one binade inside
     // at the bottom, and below the top binade, so that rounding up cannot
     // reach infinity.
-    const int exponent = droppedBits + 128 + factor.exponent - leadingZeros;
-    const bool normal = (exponent > kLowestDoubleExponent + 11) & (exponent < kHighestDoubleExponent + 11);
-    const bool nearMidpoint = dropped - (half - 4) <= 5;  // half - 4 <= dropped <= half + 1
+    const int exponent = 128 - belowTop + factor.exponent - leadingZeros;
+    const bool normal = (exponent > kLowestDoubleExponent) & (exponent < kHighestDoubleExponent);
+    const bool nearMidpoint =
+        NearMidpoint(significand, reader::kShortMantissaWindow.below, reader::kShortMantissaWindow.above);
     const bool decided = !nearMidpoint & normal;
-    return {AssembleDouble(mantissa + static_cast<std::uint64_t>(dropped > half), exponent), decided};
+    return {RoundExtendedToDouble(significand, exponent), decided};
 }
 
 } // namespace dentaku::detail

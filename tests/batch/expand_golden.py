@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bits import bits_of  # noqa: E402
 
 CONV = "error EConvertError '{}' は浮動小数点数ではありません"
-BYTES = {b"<TAB>": b"\t", b"<CR>": b"\r", b"<FF>": b"\xff", b"<FE>": b"\xfe"}
+BYTES = {b"<TAB>": b"\t", b"<CR>": b"\r", b"<SUB>": b"\x1a", b"<FF>": b"\xff", b"<FE>": b"\xfe"}
 
 
 def expand(text):

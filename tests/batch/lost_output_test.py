@@ -3,6 +3,11 @@
 run must end with exit code 1 (not by a signal) and one line on stderr
 saying what was lost.
 
+A Windows driver (a .exe, run under Wine) ends its line with "\r\n", as the
+C runtime's text mode writes it, and gives the reason Windows reports, which
+is not the POSIX one for a closed pipe or a directory (EINVAL): there the
+line must say what was lost and give some reason.
+
 Usage: lost_output_test.py [EMULATOR ARGS...] DENTAKU_BATCH
 (a cross build runs the driver through its emulator)
 """
@@ -27,7 +32,16 @@ def closed_pipe():
     return write_end
 
 
+def matches(stderr, expected, windows):
+    if not windows:
+        return stderr == expected + "\n"
+    what = expected[:expected.rindex(": ") + 2]
+    return (stderr.startswith(what) and stderr.endswith("\r\n")
+            and len(stderr) > len(what) + 2 and stderr.count("\n") == 1)
+
+
 def main(command):
+    windows = command[-1].lower().endswith(".exe")
     failures = []
     with tempfile.TemporaryFile() as commands, tempfile.TemporaryDirectory() as directory:
         commands.write(COMMANDS)
@@ -51,7 +65,7 @@ def main(command):
                     os.close(stdin)
                 os.close(stdout)
             stderr = result.stderr.decode(errors="replace")
-            if result.returncode != 1 or stderr != expected + "\n":
+            if result.returncode != 1 or not matches(stderr, expected, windows):
                 failures.append(f"{name}: exit code {result.returncode}, stderr {stderr!r}; "
                                 f"want 1 and {expected!r}")
     for failure in failures:

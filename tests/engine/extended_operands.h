@@ -91,7 +91,7 @@ constexpr ExtendedFields FromWords(std::uint64_t shape, std::uint64_t word) {
     return Canonical((shape & 1) != 0, exponent, significand);
 }
 
-__extension__ typedef unsigned __int128 Uint128;
+using detail::Uint128;
 
 // A second operand tied to the first so that the exact result is awkward:
 // a tie or near-tie of the rounding, exact or almost exact cancellation, a

@@ -291,9 +291,16 @@ TEST(ReadNumberText, ShortTextsOfEveryScaleMatchThePlainAlgorithm) {
 } // namespace
 } // namespace dentaku
 
-#if __has_include(<sys/mman.h>)
+#if defined(_WIN32) || __has_include(<sys/mman.h>)
+#if defined(_WIN32)
+#include <windows.h>
+// Left over from 16-bit Windows as empty macros; the tests below use them as names.
+#undef near
+#undef far
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 
@@ -304,12 +311,22 @@ namespace {
 // must be read from what lies in the text alone.
 class GuardedPage {
 public:
+#if defined(_WIN32)
+    GuardedPage() : size_(PageSize()) {
+        void* map = VirtualAlloc(nullptr, 3 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+        if (map == nullptr) return;
+        map_ = static_cast<char*>(map);
+        DWORD before;
+        if (!VirtualProtect(map_ + size_, size_, PAGE_READWRITE, &before)) Unmap();
+    }
+#else
     GuardedPage() : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
         void* map = mmap(nullptr, 3 * size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED) return;
         map_ = static_cast<char*>(map);
         if (mprotect(map_ + size_, size_, PROT_READ | PROT_WRITE) != 0) Unmap();
     }
+#endif
     ~GuardedPage() { Unmap(); }
     GuardedPage(const GuardedPage&) = delete;
     GuardedPage& operator=(const GuardedPage&) = delete;
@@ -326,10 +343,22 @@ private:
         std::memcpy(at, text.data(), text.size());
         return {at, text.size()};
     }
+#if defined(_WIN32)
+    static std::size_t PageSize() {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return info.dwPageSize;
+    }
+    void Unmap() {
+        if (map_ != nullptr) VirtualFree(map_, 0, MEM_RELEASE);
+        map_ = nullptr;
+    }
+#else
     void Unmap() {
         if (map_ != nullptr) munmap(map_, 3 * size_);
         map_ = nullptr;
     }
+#endif
     std::size_t size_;
     char* map_ = nullptr;
 };

@@ -97,9 +97,60 @@ TEST(EndingSignals, EndTheProgramInEveryPhase) {
     }
 }
 
+// Every signal whose default would end the program, as the loop serves it;
+// SIGPIPE ends nothing; SIGQUIT keeps its core dump. (Not SIGPROF:
+// GoogleTest starts its death tests' processes with it ignored, which the
+// program then leaves as it is; the program's own test sends it.)
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+const SignalCase kEndingSignals[] = {
+    {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},     {"SIGINT", SIGINT},   {"SIGUSR1", SIGUSR1},
+    {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},   {"SIGVTALRM", SIGVTALRM}, {"SIGXCPU", SIGXCPU},
+    {"SIGXFSZ", SIGXFSZ},     {"SIGPOLL", SIGPOLL},   {"SIGPWR", SIGPWR},       {"SIGRTMIN", SIGRTMIN},
+    {"SIGRTMAX", SIGRTMAX},
+#ifdef SIGSTKFLT
+    {"SIGSTKFLT", SIGSTKFLT},
+#endif
+};
+
+int raised = 0;
+
+TEST(EndingSignals, EachEndingSignalIsServedSigpipeIgnoredSigquitDumps) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const SignalCase& c : kEndingSignals) {
+        SCOPED_TRACE(c.name);
+        raised = c.signal;
+        EXPECT_EXIT(
+            {
+                RunLoop([] { raise(raised); });
+                std::_Exit(kSignalIgnored);
+            },
+            testing::ExitedWithCode(kServedByTheLoop), "");
+    }
+    EXPECT_EXIT(
+        {
+            RunLoop([] { raise(SIGPIPE); });
+            std::_Exit(kSignalIgnored);
+        },
+        testing::ExitedWithCode(kSignalIgnored), "")
+        << "SIGPIPE";
+    EXPECT_EXIT(
+        {
+            RunLoop([] { raise(SIGQUIT); });
+            std::_Exit(kSignalIgnored);
+        },
+        testing::KilledBySignal(SIGQUIT), "")
+        << "SIGQUIT";
+}
+
 // The loader catches the signals before main runs: no call needed.
 TEST(EndingSignals, AreCaughtBeforeMain) {
-    EXPECT_EXIT(raise(SIGTERM), testing::ExitedWithCode(0), "");
+    for (const SignalCase& c : kEndingSignals) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(raise(c.signal), testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace

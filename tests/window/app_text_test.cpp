@@ -1,20 +1,25 @@
 // The shell's display-free texts: title, closing point, elision, scaling
 // arithmetic and the numeric locale's separator.
 #include "form/mul_div.h"
+#include "platform/linux/numeric_locale.h"
+#include "platform/user_settings.h"
 #include "shell/app_text.h"
+#include "shell/message_throttle.h"
 #include "test_locales.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 using dentaku::app::ApplicationTitleFromPath;
-using dentaku::app::DecimalSeparatorOfLocale;
+using dentaku::platform::DecimalSeparatorOfLocale;
 using dentaku::app::ElideMiddle;
 using dentaku::form::MulDiv;
 using dentaku::app::WithClosingPoint;
@@ -32,6 +37,9 @@ TEST(ApplicationTitle, FromExecutablePath) {
         {"/x/ÄBC.bin", "Äbc"},                          // only ASCII letters are lowered
         {"dentaku", "dentaku"},                          // no directory at all
         {"/x/.hidden", ""},                              // the cut at the first point leaves nothing
+        {R"(C:\Tools\Rel.2\SAMPLE.App.EXE)", "Sample"},     // Windows: after the last backslash
+        {R"(D:\データ\表.exe)", "表"},
+        {R"(D:\apps/x\Sample)", "Sample"},                  // either separator, whichever is last
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ApplicationTitleFromPath(c.path), c.title) << c.path;
@@ -164,6 +172,18 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(MulDiv(339, 15, 12), 424);   // 423.75
 }
 
+// The rule both systems' readers apply: one unit below 0x80 or '.'.
+TEST(DecimalSeparator, OnlyOneAsciiUnitIsASeparator) {
+    using dentaku::platform::SeparatorOrPoint;
+    using namespace std::string_view_literals;
+    EXPECT_EQ(SeparatorOrPoint(","sv), ',');
+    EXPECT_EQ(SeparatorOrPoint(u"\u066B"sv), '.');  // Arabic separator, one UTF-16 unit
+    EXPECT_EQ(SeparatorOrPoint("\xB7"sv), '.');     // a code page's upper half
+    EXPECT_EQ(SeparatorOrPoint(u",,"sv), '.');
+    EXPECT_EQ(SeparatorOrPoint(""sv), '.');
+    EXPECT_EQ(SeparatorOrPoint(std::u16string_view(u"\0", 1)), '.');
+}
+
 TEST(DecimalSeparator, CAndUnknownLocalesGiveThePoint) {
     EXPECT_EQ(DecimalSeparatorOfLocale(""), '.');
     EXPECT_EQ(DecimalSeparatorOfLocale("C"), '.');
@@ -215,15 +235,63 @@ TEST_F(CompiledLocales, LcAllThenLcNumericThenLangDecide) {
     ::unsetenv("LC_ALL");
     ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
     ::setenv("LANG", "C", 1);
-    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()), ',');
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::platform::NumericLocaleName()), ',');
     ::setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()), '.');
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::platform::NumericLocaleName()), '.');
     ::setenv("LC_ALL", "", 1);  // empty counts as unset
     ::unsetenv("LC_NUMERIC");
     ::setenv("LANG", "de_DE.UTF-8", 1);
-    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::app::NumericLocaleName()), ',');
+    EXPECT_EQ(DecimalSeparatorOfLocale(dentaku::platform::NumericLocaleName()), ',');
     ::unsetenv("LC_ALL");
     ::unsetenv("LANG");
+}
+
+} // namespace
+
+namespace {
+
+using dentaku::app::MessageThrottle;
+
+// Which of a run of messages are written, and the counts left for the end.
+TEST(MessageThrottle, WritesEachMessageAFewTimesThenCountsIt) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;
+        milliseconds apart;
+        int written;
+        std::vector<std::string> leftOut;
+    };
+    std::vector<std::string> storm(20000, "qt.qpa.xcb: Unhandled client message:  \"JUNK\"");
+    std::vector<std::string> numbered;
+    for (int i = 0; i < 5; ++i)
+        numbered.push_back("QXcbConnection: XCB error: 3 (BadWindow), resource id: " + std::to_string(1000 + i));
+    std::vector<std::string> distinct;
+    for (std::size_t i = 0; i < 300; ++i)
+        distinct.push_back("message " + std::string(1 + i / 26, static_cast<char>('a' + i % 26)));
+    const Case cases[] = {
+        {"a few of a kind", {"a", "b", "a"}, milliseconds(0), 3, {}},
+        {"a storm of one", storm, milliseconds(0), 3,
+         {"dentaku: 19997 more of the message \"qt.qpa.xcb: Unhandled client message:  \"JUNK\"\""}},
+        {"numbers do not tell messages apart", numbered, milliseconds(0), 3,
+         {"dentaku: 2 more of the message \"QXcbConnection: XCB error: 3 (BadWindow), resource id: 1000\""}},
+        // 64 kept by text; of the rest the first 36 by the rate, 200 counted.
+        {"many different at once", distinct, milliseconds(0), 100,
+         {"dentaku: 200 more messages left out"}},
+        {"many different, slowly", distinct, milliseconds(100), 300, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageThrottle throttle;
+        auto now = MessageThrottle::Clock::time_point{} + std::chrono::hours(1);
+        int written = 0;
+        for (const std::string& text : c.texts) {
+            written += throttle.Admit(text, now) ? 1 : 0;
+            now += c.apart;
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(throttle.LeftOut(), c.leftOut);
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 # The program's endings other than closing its window, each of which must
 # still give exit code 0, and its start-up arguments, none of which Qt may use.
 # Usage: ending_test.sh CASE PROGRAM [WM-CLOSE-TOOL]
-#   signals        SIGTERM, SIGHUP and SIGINT, each with and without an error box up
+#   signals        each signal that would end the program (SIGTERM, SIGHUP,
+#                  SIGINT with and without an error box up, the others with or
+#                  without in turn)
 #   start-signals  the same at moments through the start, from the program's
 #                  first instruction (its handler is in place) to its window
 #   hung-start     the same while fontconfig hangs at the start
@@ -57,8 +59,11 @@ expect_exit_0() {
 : "${DISPLAY:?the test needs the test X server}"
 case $case_name in
 signals)
-  for signal in TERM HUP INT; do
-    for box in without with; do
+  n=0
+  for signal in TERM HUP INT USR1 USR2 ALRM VTALRM PROF XCPU XFSZ IO STKFLT PWR RTMIN RTMAX; do
+    boxes="without with"
+    case $signal in TERM | HUP | INT) ;; *) (( n++ % 2 )) && boxes=with || boxes=without ;; esac
+    for box in $boxes; do
       start
       [ $box = with ] && raise_error_box
       kill -s "$signal" "$pid"

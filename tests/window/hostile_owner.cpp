@@ -13,9 +13,15 @@
 //         targets-string  the list of targets as STRING
 //         no-targets    no list of targets; "42" to a request for UTF8_STRING
 //       prints "ready" once it owns the selection, and runs until ended.
-//   dentaku-hostile-owner ping WINDOW MS
+//   dentaku-hostile-owner ping WINDOW MS [crowd|patient]
 //       sends _NET_WM_PING to WINDOW every 20 ms for MS milliseconds and
-//       prints "answered A of S, slowest T ms".
+//       prints "answered A of S, slowest T ms", an answer later than 1 s
+//       counting as none (patient: each answer waited for however long);
+//       with crowd, first opens idle connections until the X server takes
+//       no more clients, prints "crowded N" and holds them to the end.
+//   dentaku-hostile-owner junk WINDOW N
+//       sends WINDOW N client messages of a type it does not know, as fast as
+//       the X server takes them.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -176,10 +182,18 @@ int Own(const std::string& mode, const std::string& which) {
                       0, nullptr);
     const xcb_atom_t selection = which == "primary" ? xcb_atom_t{XCB_ATOM_PRIMARY} : Atom(c, "CLIPBOARD");
     Owner owner{c, mode, Atom(c, "TARGETS"), Atom(c, "UTF8_STRING"), Atom(c, "INCR"), {}};
-    xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> held(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
-    if (held == nullptr || held->owner != window) return 1;
+    // Asked again for a while: the last owner, just ended, may still be
+    // giving the selection up, at the same server time.
+    bool holding = false;
+    for (int attempt = 0; attempt < 100 && !holding; ++attempt) {
+        if (attempt > 0) WaitUntil(c, Clock::now() + std::chrono::milliseconds(20));
+        xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
+        const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> held(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
+        if (held == nullptr) return 1;
+        holding = held->owner == window;
+    }
+    if (!holding) return 1;
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;) {
@@ -202,7 +216,56 @@ int Own(const std::string& mode, const std::string& which) {
     }
 }
 
-int Ping(xcb_window_t target, int milliseconds) {
+// Connections opened until the X server refuses one, held until destroyed.
+class Crowd {
+public:
+    Crowd() {
+        for (;;) {
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(c) != 0) {
+                xcb_disconnect(c);
+                break;
+            }
+            // A connection the server takes is only sure once it answers.
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            if (xcb_connection_has_error(c) != 0) {
+                xcb_disconnect(c);
+                break;
+            }
+            held_.push_back(c);
+        }
+    }
+    ~Crowd() {
+        for (xcb_connection_t* c : held_) xcb_disconnect(c);
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+    std::size_t Size() const { return held_.size(); }
+
+private:
+    std::vector<xcb_connection_t*> held_;
+};
+
+int Junk(xcb_window_t target, int count) {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                                  &xcb_disconnect);
+    xcb_connection_t* const c = connection.get();
+    if (xcb_connection_has_error(c) != 0) return 1;
+    const xcb_atom_t junk = Atom(c, "DENTAKU_JUNK_MESSAGE");
+    for (int i = 0; i < count; ++i) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = target;
+        message.type = junk;
+        message.data.data32[0] = static_cast<std::uint32_t>(i);
+        xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    }
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // all of them sent
+    return xcb_connection_has_error(c) != 0 ? 1 : 0;
+}
+
+int Ping(xcb_window_t target, int milliseconds, bool crowd, bool patient) {
     // Given back on every return: the error connection too.
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
                                                                                   &xcb_disconnect);
@@ -215,6 +278,12 @@ int Ping(xcb_window_t target, int milliseconds) {
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     const xcb_atom_t protocols = Atom(c, "WM_PROTOCOLS");
     const xcb_atom_t ping = Atom(c, "_NET_WM_PING");
+    std::unique_ptr<Crowd> crowded;
+    if (crowd) {
+        crowded = std::make_unique<Crowd>();
+        std::printf("crowded %zu\n", crowded->Size());
+        std::fflush(stdout);
+    }
     const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
     int sent = 0, answered = 0;
     double slowest = 0;
@@ -231,7 +300,7 @@ int Ping(xcb_window_t target, int milliseconds) {
         xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
         xcb_flush(c);
         // An answer later than a second counts as none.
-        const auto giveUp = at + std::chrono::seconds(1);
+        const auto giveUp = at + (patient ? std::chrono::seconds(60) : std::chrono::seconds(1));
         bool back = false;
         while (!back && Clock::now() < giveUp) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
@@ -247,7 +316,7 @@ int Ping(xcb_window_t target, int milliseconds) {
             ++answered;
             slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - at).count());
         } else {
-            slowest = std::max(slowest, 1000.0);
+            slowest = std::max(slowest, patient ? 60000.0 : 1000.0);
         }
         const auto next = at + std::chrono::milliseconds(20);
         while (Clock::now() < next) WaitUntil(c, next);
@@ -263,8 +332,14 @@ int Ping(xcb_window_t target, int milliseconds) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "own") return Own(args[1], args[2]);
-    if (args.size() == 3 && args[0] == "ping")
-        return Ping(static_cast<xcb_window_t>(std::strtoul(args[1].c_str(), nullptr, 0)), std::atoi(args[2].c_str()));
-    std::fprintf(stderr, "usage: dentaku-hostile-owner own MODE primary|clipboard | ping WINDOW MS\n");
+    const auto window = [&] { return static_cast<xcb_window_t>(std::strtoul(args[1].c_str(), nullptr, 0)); };
+    if ((args.size() == 3 || (args.size() == 4 && (args[3] == "crowd" || args[3] == "patient"))) &&
+        args[0] == "ping")
+        return Ping(window(), std::atoi(args[2].c_str()), args.size() == 4 && args[3] == "crowd",
+                    args.size() == 4 && args[3] == "patient");
+    if (args.size() == 3 && args[0] == "junk") return Junk(window(), std::atoi(args[2].c_str()));
+    std::fprintf(stderr,
+                 "usage: dentaku-hostile-owner own MODE primary|clipboard | ping WINDOW MS [crowd|patient] | "
+                 "junk WINDOW N\n");
     return 2;
 }

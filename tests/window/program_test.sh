@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program from outside, on the test display: how it starts and ends.
-# Usage: program_test.sh CASE PROGRAM [WM-CLOSE-TOOL]
+# Usage: program_test.sh CASE PROGRAM [WM-CLOSE-TOOL [HOSTILE-TOOL]]
 #   no-display   without a usable display: one line naming the platform and why, exit code 0
 #   no-wayland-plugin   (with Qt's plugin folder as 3rd argument) on Wayland
 #                without Qt's Wayland plugin: one line saying so, exit code 0
@@ -10,8 +10,21 @@
 #                a failing click shows the box, Return dismisses it, the window is
 #                active again and Return presses the same button once more; a box
 #                the window manager minimizes comes back at once, with the window
+#   closed-descriptors   started with each of the seven combinations of standard
+#                input, output and error closed, with and without a warning from Qt
+#                at the start (no XDG_RUNTIME_DIR): they are /dev/null, and after a
+#                client message Qt warns about the window answers and closes with 0
+#   warning-storm  20 000 such messages: the warning is written no more than three
+#                times and the rest counted at the end; the window answers and
+#                closes with 0
+#   broken-pipe  standard error a pipe that nobody reads any more: the next
+#                warning leaves the program running, and SIGPIPE itself does too
+#   few-files    with ulimit -n from 4 to 16: one line naming the cause, exit 0;
+#                with only the soft limit that low, the program raises it and runs
+#                (ulimit -n 3 leaves the dynamic loader no descriptor for Qt's
+#                libraries: its own message, before the program runs)
 set -uo pipefail
-case_name=$1 program=$2 wm_close=${3:-}
+case_name=$1 program=$2 wm_close=${3:-} hostile=${4:-}
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 . "$(dirname "$0")/program_helpers.sh"
@@ -35,6 +48,27 @@ close_expecting_exit_0() {
 becomes_normal() {
   is_normal() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
   wait_until "$SLACK_WINDOW" "window $1 in the normal state" is_normal "$1"
+}
+
+# Whether the program's window $1 comes to answer every ping for half a
+# second.
+answers_pings() {
+  answers_half_a_second() {
+    local answer answered sent
+    answer=$("$hostile" ping "$1" 500)
+    read -r _ answered _ sent _ <<<"${answer//,/}"
+    [ -n "$sent" ] && [ "$answered" = "$sent" ] && [ "$sent" -gt 0 ]
+  }
+  wait_until "$SLACK_WINDOW" "window $1 to answer every ping for half a second" answers_half_a_second "$1"
+}
+
+# Starts the program with the redirections $1 (and environment settings
+# before them) and waits for its window.
+start_with() {
+  eval "env $1 \"\$program\" &"
+  pid=$!
+  id=$(window_of "$pid" '^Form1$')
+  [ -n "$id" ] || { kill "$pid"; fail "$1: no visible window titled Form1"; }
 }
 
 # x,y,width,height of a window's client area on the screen.
@@ -145,6 +179,80 @@ framed)
   xdotool key Return
   becomes_active "$id" || { kill "$pid"; fail "the main window is not active after the second OK"; }
   close_expecting_exit_0 "$id"
+  ;;
+closed-descriptors)
+  : "${DISPLAY:?the test needs the test X server}"
+  closing=('<&-' '>&-' '2>&-')
+  runtime=$(mktemp -d)
+  for closed in '0' '1' '2' '0 1' '0 2' '1 2' '0 1 2' \
+                'runtime 0' 'runtime 1' 'runtime 2' 'runtime 0 1' 'runtime 0 2' 'runtime 1 2' 'runtime 0 1 2'; do
+    redirections=""
+    case $closed in runtime*) redirections="XDG_RUNTIME_DIR=$runtime" closed=${closed#runtime } ;;
+                    *) redirections="XDG_RUNTIME_DIR=" ;; esac
+    for fd in $closed; do redirections+=" ${closing[fd]}"; done
+    start_with "$redirections"
+    for fd in $closed; do
+      [ "$(readlink "/proc/$pid/fd/$fd")" = /dev/null ] ||
+        { kill "$pid"; fail "$redirections: descriptor $fd is $(readlink "/proc/$pid/fd/$fd")"; }
+    done
+    "$hostile" junk "$id" 1 || { kill "$pid"; fail "$redirections: could not send the client message"; }
+    answers_pings "$id" || { kill "$pid"; fail "$redirections: the window does not answer"; }
+    close_expecting_exit_0 "$id"
+  done
+  rmdir "$runtime"
+  ;;
+warning-storm)
+  : "${DISPLAY:?the test needs the test X server}"
+  start_with '>"$out" 2>"$err"'
+  "$hostile" junk "$id" 20000 || { kill "$pid"; fail "could not send the client messages"; }
+  answers_pings "$id" || { kill "$pid"; fail "the window does not answer after the storm"; }
+  close_expecting_exit_0 "$id"
+  # Once Qt has said it does not handle the type, the program drops the
+  # rest; the warnings that still come are written a few times at most.
+  written=$(grep -v '^dentaku: ' "$err" | grep -c 'Unhandled client message')
+  [ "$written" -ge 1 ] && [ "$written" -le 3 ] || fail "the warning written $written times"
+  [ "$(wc -l <"$err")" -lt 10 ] || fail "$(wc -l <"$err") lines on standard error"
+  # Every message accounted for: written, or counted at the end.
+  counted=$(awk '/^dentaku: [0-9]+ more / {n += $2} END {print n + 0}' "$err")
+  [ $((written + counted)) -eq 20000 ] || fail "$written written and $counted counted of 20000"
+  ;;
+broken-pipe)
+  : "${DISPLAY:?the test needs the test X server}"
+  pipe_dir=$(mktemp -d)
+  mkfifo "$pipe_dir/err"
+  # The reader takes the first line and goes, as "| head -1" does.
+  head -n1 "$pipe_dir/err" >/dev/null &
+  start_with '>"$out" 2>"$pipe_dir/err"'
+  "$hostile" junk "$id" 100 || { kill "$pid"; fail "could not send the client messages"; }
+  kill -s PIPE "$pid"
+  answers_pings "$id" || { kill "$pid"; fail "the window does not answer with its output gone"; }
+  close_expecting_exit_0 "$id"
+  rm -rf "$pipe_dir"
+  ;;
+few-files)
+  : "${DISPLAY:?the test needs the test X server}"
+  # Only the standard three open, as from a terminal.
+  only_standard() {
+    local fd
+    for fd in $(ls "/proc/$BASHPID/fd"); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+  }
+  # In a sanitizer build, LeakSanitizer's check at the exit needs
+  # descriptors of its own, which the lowest limits leave it none of.
+  for n in $(seq 4 16); do
+    (only_standard; ulimit -n "$n"; ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec "$program") \
+      >"$out" 2>"$err"
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "ulimit -n $n: exit code $rc"
+    [ "$(cat "$err")" = "dentaku: too few open files allowed (ulimit -n $n; it needs 32)" ] ||
+      fail "ulimit -n $n: want the one line naming the cause"
+  done
+  for n in 4 16; do
+    (only_standard; ulimit -Sn "$n"; exec "$program") >"$out" 2>"$err" &
+    pid=$!
+    id=$(window_of "$pid" '^Form1$')
+    [ -n "$id" ] || { kill "$pid"; fail "soft limit $n: no visible window titled Form1"; }
+    close_expecting_exit_0 "$id"
+  done
   ;;
 no-wayland-plugin)
   # A Wayland session without XWayland, and Qt without its Wayland plugin: a

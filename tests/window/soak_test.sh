@@ -68,7 +68,7 @@ one_event() {
 
 end_run() {
   local how
-  how=$(pick TERM INT HUP close burst)
+  how=$(pick TERM INT HUP USR1 ALRM close burst)
   case $how in
   close)
     # A window blocked by the box does not close: the box goes first, as a

@@ -6,6 +6,7 @@
 #include "form/mul_div.h"
 #include "shell/app_text.h"
 #include "platform/linux/x_selection.h"
+#include "platform/selection_reader.h"
 #include "test_locales.h"
 #include "shell/resources/MAINICON.xpm"
 
@@ -13,6 +14,9 @@
 #include <dentaku/exceptions.h>
 
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -1273,8 +1277,9 @@ dentaku::controls::ReceivedSelection ReceiveSelection(dentaku::controls::Selecti
 TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "no xclip";
     // Past what one X request carries, so that it comes in parts (INCR),
-    // and past the 4 MiB blocks that parts of no announced size are kept in.
-    const std::string piece = std::string("1234567.89e-3 \xC3\xA9\xE8\xA8\x88\xF0\x9F\x98\x80") + '\0' + '\r';
+    // and past the 4 MiB blocks that parts of no announced size are kept in;
+    // control characters but for line breaks, which end the text taken.
+    const std::string piece = std::string("1234567.89e-3 \xC3\xA9\xE8\xA8\x88\xF0\x9F\x98\x80") + '\0' + '\t';
     std::string large;
     while (large.size() < 5'000'000) large += piece;
     struct Case {
@@ -1327,6 +1332,79 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
     }
 }
 
+// A single-line box takes a text up to its first line break (CR LF, LF or
+// CR), whichever way the text comes in.
+TEST_F(Window, ATextComesInUpToItsFirstLineBreakWhicheverWayItComes) {
+    TEdit* edit = form->Edit1;
+    const QPoint inside(edit->width() / 2, edit->height() / 2);
+    struct Way {
+        const char* name;
+        std::function<void(const QString&)> bring;
+    };
+    const Way ways[] = {
+        {"Ctrl+V",
+         [&](const QString& text) {
+             QApplication::clipboard()->setText(text);
+             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"the middle button",
+         [&](const QString& text) {
+             QApplication::clipboard()->setText(text, QClipboard::Selection);
+             QTest::mouseClick(edit, Qt::MiddleButton, {}, inside);
+         }},
+        {"the context menu",
+         [&](const QString& text) {
+             QApplication::clipboard()->setText(text);
+             const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+             menu->findChild<QAction*>(QStringLiteral("edit-paste"))->trigger();
+         }},
+        {"a drop",
+         [&](const QString& text) {
+             QMimeData data;
+             data.setText(text);
+             QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(edit, &enter);
+             QDropEvent drop(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(edit, &drop);
+         }},
+    };
+    struct Text {
+        const char* text;
+        const char* taken;
+    };
+    const Text texts[] = {
+        {"1280\n", "1280"}, {"12\r\n34", "12"}, {"12\r34", "12"},   {"12\n\r34", "12"},
+        {"\n12", ""},       {"\r\n12", ""},    {"12 34", "12 34"},
+    };
+    for (const Way& way : ways) {
+        if (std::string_view(way.name) == "the middle button" && !QApplication::clipboard()->supportsSelection())
+            continue;
+        for (const Text& t : texts) {
+            SCOPED_TRACE(std::string(way.name) + ": " + t.text);
+            edit->clear();
+            way.bring(QString::fromLatin1(t.text));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->PasteUnderWay(); })) << "the paste never ended";
+            EXPECT_EQ(Entry(), t.taken);
+        }
+    }
+}
+
+// A line copied from a terminal comes with its line break; pasted, it is a
+// number the next step reads.
+TEST_F(Window, ALineFromAnotherProgramIsPastedWithoutItsLineBreak) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "no xclip";
+    Type("");
+    SelectionOwner owner("1280\n", QClipboard::Clipboard, "UTF8_STRING");
+    ASSERT_TRUE(owner.Holding());
+    QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Edit1->PasteUnderWay(); })) << "the paste never ended";
+    EXPECT_EQ(Entry(), "1280");
+    Click('+');
+    Type("3");
+    Click('=');
+    EXPECT_EQ(Entry(), "1283");
+}
+
 long StatusKib(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -1341,29 +1419,89 @@ void ResetPeakMemory() {
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
+// Pings the form for half a second, the X server crowded first where asked;
+// "answered A of S, slowest T ms".
+class Ping {
+public:
+    Ping(const QWidget& form, bool crowd) {
+        QStringList arguments = {QStringLiteral("ping"), QString::number(form.winId()), QStringLiteral("500")};
+        if (crowd) arguments << QStringLiteral("crowd");
+        ping_.start(HostileOwnerTool(), arguments);
+    }
+    ~Ping() { ping_.waitForFinished(); }
+    bool Running() const { return ping_.state() != QProcess::NotRunning; }
+    // Once the X server takes no more clients.
+    bool Crowded() {
+        return QTest::qWaitFor([&] { return ping_.canReadLine() || !Running(); }, 20000) &&
+               ping_.readLine().startsWith("crowded ");
+    }
+    // Every ping answered, none later than 100 ms.
+    void ExpectAnswered() {
+        ping_.waitForFinished();
+        const QString pings = QString::fromLatin1(ping_.readAll()).trimmed();
+        const QStringList words = QString(pings).remove(QLatin1Char(',')).split(QLatin1Char(' '));
+        ASSERT_EQ(words.size(), 7) << pings.toStdString();
+        EXPECT_EQ(words[1], words[3]) << "every ping answered: " << pings.toStdString();
+        EXPECT_LT(words[5].toDouble(), 100) << pings.toStdString();
+    }
+
+private:
+    QProcess ping_;
+};
+
+// The entry boxes' reader with other limits, for as long as it lives.
+class ReaderWithLimits {
+public:
+    explicit ReaderWithLimits(dentaku::platform::TransferLimits limits) : reader_(limits) {
+        dentaku::controls::InstallSelectionReader(&reader_);
+    }
+    ~ReaderWithLimits() { dentaku::controls::InstallSelectionReader(&dentaku::platform::PlatformSelectionReader()); }
+
+private:
+    dentaku::platform::XSelectionReader reader_;
+};
+
 TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
     using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    // The program's own limits where a case needs them (the flood reaches
+    // its 1 GiB first; a slow owner is waited for; a drip ends at 2 s), so
+    // that they are proved as they stand; else short ones, in seconds.
+    const auto* programs = dynamic_cast<const dentaku::platform::XSelectionReader*>(
+        &dentaku::platform::PlatformSelectionReader());
+    ASSERT_NE(programs, nullptr);
+    EXPECT_EQ(programs->Limits().stall, dentaku::platform::kStallLimit);
+    EXPECT_EQ(programs->Limits().total, dentaku::platform::kTransferLimit);
+    const std::optional<dentaku::platform::TransferLimits> kProgramsLimits;
+    const std::optional<dentaku::platform::TransferLimits> kShort = dentaku::platform::TransferLimits{
+        milliseconds(1000), milliseconds(3000)};
     struct Case {
         const char* mode;
+        std::optional<dentaku::platform::TransferLimits> limits;
         std::string expected;  // the entry after the paste into "78" with the caret after "7"
         bool outOfMemory;
-        double minSeconds, maxSeconds;  // until the transfer ends
-        long maxPeakMib;                // above what was resident at the paste
+        // Until the transfer ends; its timers are Qt's coarse ones, which may
+        // fire 5 % early.
+        double minSeconds, maxSeconds;
+        long maxPeakMib;  // above what was resident at the paste
     };
     const Case cases[] = {
-        {"lying-size", "7428", false, 0, 1, 16},
-        {"slow", "7428", false, 1.5, 4, 16},
-        {"endless", "78", false, 29.5, 32, 96},
-        {"flood", "78", true, 0, 30, 1024 + 160},
-        {"drip", "78", false, 1.8, 3, 16},
-        {"no-handshake", "78", false, 0, 1, 16},
-        {"format-32", "78", false, 0, 1, 16},
-        {"targets-string", "78", false, 0, 1, 16},
-        {"no-targets", "78", false, 0, 1, 16},
+        {"lying-size", kShort, "7428", false, 0, 1, 16},
+        {"slow", kProgramsLimits, "7428", false, 1.5, 4, 16},
+        {"endless", kShort, "78", false, 2.8, 5, 96},
+        {"flood", kProgramsLimits, "78", true, 0, 30, 1024 + 160},
+        {"drip", kProgramsLimits, "78", false, 1.8, 3, 16},
+        {"drip", kShort, "78", false, 0.9, 2.5, 16},
+        {"no-handshake", kShort, "78", false, 0, 1, 16},
+        {"format-32", kShort, "78", false, 0, 1, 16},
+        {"targets-string", kShort, "78", false, 0, 1, 16},
+        {"no-targets", kShort, "78", false, 0, 1, 16},
     };
     TEdit* edit = form->Edit1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(std::string(c.mode) + (c.limits ? ", short limits" : ", the program's limits"));
+        std::optional<ReaderWithLimits> reader;
+        if (c.limits) reader.emplace(*c.limits);
         HostileOwner owner(c.mode);
         ASSERT_TRUE(owner.Holding());
         edit->SetUtf8Text("78");
@@ -1375,20 +1513,14 @@ TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
         const auto start = Clock::now();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(edit->PasteUnderWay()) << "the paste waits for no owner";
-        QProcess ping;
-        ping.start(HostileOwnerTool(), {QStringLiteral("ping"), QString::number(form->winId()), QStringLiteral("1000")});
+        Ping ping(*form, false);
         double seconds = 0;
-        while (ping.state() != QProcess::NotRunning || edit->PasteUnderWay()) {
+        while (ping.Running() || edit->PasteUnderWay()) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             if (edit->PasteUnderWay()) seconds = std::chrono::duration<double>(Clock::now() - start).count();
             ASSERT_LT(seconds, 40) << "the transfer is never abandoned";
         }
-        ping.waitForFinished();
-        const QString pings = QString::fromLatin1(ping.readAll()).trimmed();
-        const QStringList words = QString(pings).remove(QLatin1Char(',')).split(QLatin1Char(' '));
-        ASSERT_EQ(words.size(), 7) << pings.toStdString();
-        EXPECT_EQ(words[1], words[3]) << "every ping answered: " << pings.toStdString();
-        EXPECT_LT(words[5].toDouble(), 100) << pings.toStdString();
+        ping.ExpectAnswered();
         EXPECT_GE(seconds, c.minSeconds);
         EXPECT_LE(seconds, c.maxSeconds);
 #ifndef __SANITIZE_ADDRESS__  // its allocator holds freed memory back for a while
@@ -1400,6 +1532,27 @@ TEST_F(Window, AHostileOwnerNeitherHoldsTheWindowNorItsMemory) {
             ASSERT_EQ(shown.size(), 1U);
             EXPECT_EQ(shown[0].text.toStdString(), "メモリが足りません.");
         }
+    }
+}
+
+// With the X server at its limit of clients the paste has no connection of
+// its own to read on: it ends with nothing, the window answering all along,
+// rather than in Qt's clipboard, which would wait for the owner.
+TEST_F(Window, AHostileOwnerWithTheXServerAtItsClientLimitGetsNoWait) {
+    TEdit* edit = form->Edit1;
+    for (const char* mode : {"endless", "drip"}) {
+        SCOPED_TRACE(mode);
+        HostileOwner owner(mode);
+        ASSERT_TRUE(owner.Holding());
+        edit->SetUtf8Text("78");
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->setCursorPosition(1);
+        Ping ping(*form, true);
+        ASSERT_TRUE(ping.Crowded());
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->PasteUnderWay() && !ping.Running(); }));
+        ping.ExpectAnswered();
+        EXPECT_EQ(edit->Utf8Text(), "78");
     }
 }
 

@@ -37,7 +37,6 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +44,7 @@
 #include <string>
 
 #include "command.h"
+#include "standard_streams.h"
 #include "dentaku/exceptions.h"
 #include "dentaku/number_text.h"
 
@@ -155,9 +155,7 @@ int Report(const char* what, int error) {
 } // namespace
 
 int main() {
-    // A closed pipe on standard output is a write error to report, not a
-    // signal that ends the driver without a word.
-    std::signal(SIGPIPE, SIG_IGN);
+    dentaku::batch::PrepareStandardStreams();
     std::ios::sync_with_stdio(false);
     Session session;
     std::string line;

@@ -65,8 +65,8 @@ def scaling_factor_literal(power):
     return f"{{0x{significand:016X}, 0x{reciprocal:016X}, {exponent}}}"
 
 
-def one_factor_scaling_literal(k):
-    """{high, low, exponent} of the two factors of a scaling by 10^k as one 128-bit fraction."""
+def one_factor_scaling(k):
+    """The two factors of a scaling by 10^k as one: (value, exponent), 2^127 <= value < 2^128."""
     ones, ones_exponent = round_to_extended(10 ** (abs(k) % 32))
     thirty_twos, thirty_twos_exponent = round_to_extended(10 ** (32 * (abs(k) // 32)))
     product = ones * thirty_twos  # 2^126 <= product < 2^128
@@ -77,6 +77,12 @@ def one_factor_scaling_literal(k):
         shift = 127 + product.bit_length() - (1 if product & (product - 1) == 0 else 0)
         value, exponent = (1 << shift) // product, -shift - ones_exponent - thirty_twos_exponent
     assert 1 << 127 <= value < 1 << 128
+    return value, exponent
+
+
+def one_factor_scaling_literal(k):
+    """{high, low, exponent} of one_factor_scaling(k)."""
+    value, exponent = one_factor_scaling(k)
     return f"{{0x{value >> 64:016X}, 0x{value & ((1 << 64) - 1):016X}, {exponent}}}"
 
 

@@ -14,7 +14,18 @@
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Every signal whose default action ends the process, but for SIGQUIT, by
+// which a user asks for a core dump, and the faults (SIGSEGV, SIGABRT, ...),
+// which report a fault of the program's own: each ends it as the closing of
+// its window does, with exit code 0. SIGPIPE is no ending: a write to an
+// output that is gone is merely lost.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGINT,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL,
+#ifdef SIGSTKFLT  // not on every architecture
+    SIGSTKFLT,
+#endif
+    SIGPWR,
+};
 
 // How long a loop has to act on a held signal before the process ends
 // without it.
@@ -35,7 +46,7 @@ int signalPipe[2] = {-1, -1};
 void EndNow(int) { _exit(0); }
 
 void OnEndingSignal(int) {
-    if (phase.load(std::memory_order_acquire) != kLoopServes) _exit(0);
+    if (phase.load(std::memory_order_acquire) != kLoopServes || signalPipe[1] < 0) _exit(0);
     const int savedErrno = errno;
     const char byte = 0;
     // A full pipe already holds a signal, and one is enough to end.
@@ -55,6 +66,30 @@ bool StartedIgnored(int signal) {
     return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// Descriptors 0, 1 and 2 that the program was started without are opened on
+// /dev/null: else the next file opened takes the number, and what Qt or a
+// library writes to standard error lands in it (the self-pipe, read as an
+// ending; the X connection, whose stream it breaks).
+void OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened < 0) return;  // the pipe below is kept above 2 all the same
+        if (opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// `fd`, moved to 3 or above where it is one of the standard three.
+int AboveStandard(int fd) {
+    if (fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
 void DrainSignalPipe() {
     char bytes[64];
     while (read(signalPipe[0], bytes, sizeof bytes) > 0) {}
@@ -71,15 +106,32 @@ void CatchAtLoad(int, char**, char**) { dentaku::platform::CatchEndingSignals();
 namespace dentaku::platform {
 
 void CatchEndingSignals() {
-    if (signalPipe[0] >= 0) return;
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals keep their default
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    OpenStandardDescriptors();
+    // Without a pipe (no descriptor left) a signal ends the process at once.
+    if (int ends[2]; pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        signalPipe[0] = AboveStandard(ends[0]);
+        signalPipe[1] = AboveStandard(ends[1]);
+        if (signalPipe[0] < 0 || signalPipe[1] < 0) {
+            for (int& end : signalPipe) {
+                if (end >= 0) close(end);
+                end = -1;
+            }
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kEndingSignals) {
+    const auto catchEnding = [&](int signal) {
         if (!StartedIgnored(signal)) sigaction(signal, &action, nullptr);
-    }
+    };
+    for (const int signal : kEndingSignals) catchEnding(signal);
+    // The real-time signals the C library leaves to programs end it too.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catchEnding(signal);
 }
 
 void ServeEndingSignals(QObject& context, void (*end)()) {

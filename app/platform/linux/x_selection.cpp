@@ -252,14 +252,15 @@ using End = ReceivedSelection::End;
 class XcbTransfer final : public controls::SelectionTransfer {
 public:
     XcbTransfer(std::unique_ptr<Connection> connection, const Atoms& atoms, xcb_window_t window,
-                xcb_atom_t selection, xcb_timestamp_t time, std::size_t room, controls::SelectionDone done)
+                xcb_atom_t selection, xcb_timestamp_t time, std::size_t room, controls::SelectionDone done,
+                TransferLimits limits)
         : connection_(std::move(connection)), c_(connection_->get()), atoms_(atoms), window_(window),
           selection_(selection), time_(time), room_(room), done_(std::move(done)),
           notifier_(std::make_unique<QSocketNotifier>(Xcb().get_file_descriptor(c_), QSocketNotifier::Read)) {
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Guarded([this] { Pump(); }); });
         for (QTimer* timer : {&stall_, &total_, &resume_}) timer->setSingleShot(true);
-        stall_.setInterval(kStallLimit);
-        total_.setInterval(kTransferLimit);
+        stall_.setInterval(limits.stall);
+        total_.setInterval(limits.total);
         resume_.setInterval(0);
         QObject::connect(&stall_, &QTimer::timeout, this, [this] { Finish(End::Nothing); });
         QObject::connect(&total_, &QTimer::timeout, this, [this] { Finish(End::Nothing); });
@@ -491,7 +492,8 @@ private:
 std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
                                                                         controls::Selection which,
                                                                         std::size_t room,
-                                                                        controls::SelectionDone done) {
+                                                                        controls::SelectionDone done,
+                                                                        TransferLimits limits) {
     if (LoadXcb() == nullptr) return nullptr;
     auto connection = std::make_unique<Connection>(displayName);
     xcb_connection_t* const c = connection->get();
@@ -507,14 +509,30 @@ std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const st
     const xcb_window_t window = CreateRequestor(c, *screen);
     const xcb_timestamp_t time = ServerTime(c, window, (*atoms)[kTime]);
     return std::make_unique<XcbTransfer>(std::move(connection), *atoms, window, selection, time, room,
-                                         std::move(done));
+                                         std::move(done), limits);
 }
+
+namespace {
+
+// A paste that ends with nothing, reported from the event loop as a
+// transfer's end is.
+class NothingTransfer final : public controls::SelectionTransfer {
+public:
+    explicit NothingTransfer(controls::SelectionDone done) {
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(ReceivedSelection{End::Nothing, {}}); });
+    }
+};
+
+} // namespace
 
 std::unique_ptr<controls::SelectionTransfer> XSelectionReader::Start(controls::Selection which, std::size_t room,
                                                                       controls::SelectionDone done) {
-    if (qGuiApp == nullptr || qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr)
+    if (qGuiApp == nullptr || qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr ||
+        LoadXcb() == nullptr)
         return nullptr;
-    return StartUtf8SelectionTransfer({}, which, room, std::move(done));
+    auto transfer = StartUtf8SelectionTransfer({}, which, room, done, limits_);
+    if (transfer == nullptr) return std::make_unique<NothingTransfer>(std::move(done));
+    return transfer;
 }
 
 controls::SelectionReader& PlatformSelectionReader() {

@@ -24,26 +24,42 @@ inline constexpr std::chrono::milliseconds kStallLimit{2000};
 inline constexpr std::chrono::milliseconds kTransferLimit{30000};
 inline constexpr std::size_t kMaxSelectionBytes = std::size_t{1} << 30;
 
+// The two time bounds of a transfer: the program's are the constants above;
+// tests give shorter ones.
+struct TransferLimits {
+    std::chrono::milliseconds stall = kStallLimit;
+    std::chrono::milliseconds total = kTransferLimit;
+};
+
 // Starts reading the selection's text in the form Qt would take, made UTF-8
 // as Qt makes it: UTF8_STRING, else STRING, else TEXT (both Latin-1), each
 // without one closing NUL; else "text/plain;charset=utf-8" as it is; else
 // "text/plain" as UTF-8 without one closing NUL.
 //
-// Null, and Qt's clipboard to be asked, where the display cannot be reached
-// on X11 or the selection has no owner. `done` is called once, from the
-// event loop, never from within this call.
+// Null where the display cannot be reached (no connection of its own to be
+// had: the X server may be at its limit of clients) or the selection has no
+// owner. `done` is called once, from the event loop, never from within this
+// call.
 std::unique_ptr<controls::SelectionTransfer> StartUtf8SelectionTransfer(const std::string& displayName,
                                                                         controls::Selection which,
                                                                         std::size_t room,
-                                                                        controls::SelectionDone done);
+                                                                        controls::SelectionDone done,
+                                                                        TransferLimits limits = {});
 
 // The entry boxes' reader where Qt runs on X11: the selection of the display
-// Qt is connected to ($DISPLAY: it is given no -display). Elsewhere it
-// leaves every paste to Qt's clipboard.
+// Qt is connected to ($DISPLAY: it is given no -display). Where its transfer
+// cannot start, the paste ends with nothing, from the event loop: Qt's
+// clipboard would wait for the owner with the window frozen, without these
+// bounds. Elsewhere it leaves every paste to Qt's clipboard.
 class XSelectionReader final : public controls::SelectionReader {
 public:
+    explicit XSelectionReader(TransferLimits limits = {}) : limits_(limits) {}
     std::unique_ptr<controls::SelectionTransfer> Start(controls::Selection which, std::size_t room,
                                                        controls::SelectionDone done) override;
+    TransferLimits Limits() const { return limits_; }
+
+private:
+    TransferLimits limits_;
 };
 
 } // namespace dentaku::platform

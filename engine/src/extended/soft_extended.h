@@ -72,29 +72,12 @@ public:
                                          (fraction != 0 ? std::uint64_t{1} << 51 : 0));
         }
         if (significand_ == 0) return std::bit_cast<double>(sign);
-        // The double's biased exponent if the significand were normalized.
-        const int doubleExponent = EffectiveExponent() - kBias + 1023;
-        if (static_cast<unsigned>(doubleExponent - 1) < 0x7fe && (significand_ & kIntegerBit) != 0) [[likely]] {
-            // A normal double: 11 bits dropped, no wide shift. The integer bit
-            // adds one to the exponent field, a carry of the rounding another.
-            const std::uint64_t kept = significand_ >> 11;
-            return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(doubleExponent - 1) << 52) +
-                                                 kept + RoundsUp(kept, significand_ << 53)));
-        }
-        if (doubleExponent >= 0x7ff) return std::bit_cast<double>(sign | (std::uint64_t{0x7ff} << 52));
-        // Bits to drop below the double's 53; more below its subnormals.
-        const int dropped = doubleExponent >= 1 ? 11 : 11 + 1 - doubleExponent;
-        const std::uint64_t exponentField = doubleExponent >= 1 ? static_cast<std::uint64_t>(doubleExponent - 1) << 52 : 0;
-        if (dropped >= 128) return std::bit_cast<double>(sign);
-        // Bits shifted out of the 128 would only matter where the rest is
-        // exactly a half, and beyond a shift of 64 the rest is below one.
-        const Uint128 wide = (static_cast<Uint128>(significand_) << 64) >> dropped;
-        auto kept = static_cast<std::uint64_t>(wide >> 64);
-        const auto rest = static_cast<std::uint64_t>(wide);
-        kept += RoundsUp(kept, rest);
-        // A normal's integer bit adds one to the exponent field; a carry out
-        // of the significand or of a subnormal moves on into it by itself.
-        return std::bit_cast<double>(sign | (exponentField + kept));
+        if ((significand_ & kIntegerBit) != 0) [[likely]]
+            return std::bit_cast<double>(sign | DoubleBits(significand_, EffectiveExponent() - kBias - 63));
+        // An extended subnormal, its significand normalized first.
+        const int leadingZeros = std::countl_zero(significand_);
+        return std::bit_cast<double>(
+            sign | DoubleBits(significand_ << leadingZeros, EffectiveExponent() - kBias - 63 - leadingZeros));
     }
 
     constexpr bool IsZero() const { return (signExponent_ & kMaxExponent) == 0 && significand_ == 0; }
@@ -135,14 +118,13 @@ public:
             std::uint64_t sum = significand_ + (significand_ >> 2);
             const auto longer = static_cast<unsigned>(sum < significand_);
             const std::uint64_t longerMask = 0 - static_cast<std::uint64_t>(longer);  // no branch on it
-            std::uint64_t kept = ((kIntegerBit | (sum >> 1)) & longerMask) | (sum & ~longerMask);
+            const std::uint64_t kept = ((kIntegerBit | (sum >> 1)) & longerMask) | (sum & ~longerMask);
             const std::uint64_t rest = ((((sum & 1) << 63) | (quarterBits << 61)) & longerMask) |
                                        ((quarterBits << 62) & ~longerMask);
-            kept += RoundsUp(kept, rest);
-            const auto carried = static_cast<unsigned>(kept == 0);  // out of the significand: 2^64 is 2^63 one up
-            kept |= static_cast<std::uint64_t>(carried) << 63;
+            const RoundedSignificand rounded = RoundSignificand(kept, rest);
             const unsigned dropped = 3 + longer;
-            return FromBits(static_cast<std::uint16_t>(signExponent + dropped + carried), kept);
+            return FromBits(static_cast<std::uint16_t>(signExponent + dropped + static_cast<unsigned>(rounded.carried)),
+                            rounded.significand);
         }
         // An integer below 2^65: both roundings in 128-bit integers.
         if (signExponent <= kBias + 64 && (signExponent >= kBias || significand_ == 0)) {
@@ -188,8 +170,6 @@ public:
     }
 
 private:
-    __extension__ typedef __int128 Int128;
-
     static constexpr int kBias = 16383;
     static constexpr std::uint16_t kMaxExponent = 0x7fff;
     static constexpr std::uint16_t kSignBit = 0x8000;
@@ -203,11 +183,12 @@ private:
         return exponent == 0 ? 1 : exponent;
     }
     // Orders values as numbers: for the format's own encodings the magnitude
-    // grows with (exponent, significand); both zeros map to 0.
-    constexpr Int128 OrderKey() const {
-        const auto magnitude =
-            static_cast<Int128>((static_cast<Uint128>(signExponent_ & kMaxExponent) << 64) | significand_);
-        return IsNegative() ? -magnitude : magnitude;
+    // grows with (exponent, significand), below 2^79; the key is 2^127 plus
+    // or minus it, so both zeros map to 2^127 and unsigned order is numeric.
+    constexpr Uint128 OrderKey() const {
+        const Uint128 magnitude = (static_cast<Uint128>(signExponent_ & kMaxExponent) << 64) | significand_;
+        const Uint128 middle = Uint128{1} << 127;
+        return IsNegative() ? middle - magnitude : middle + magnitude;
     }
 
     static constexpr SoftExtended Infinity(std::uint16_t sign) { return FromBits(sign | kMaxExponent, kIntegerBit); }
@@ -220,43 +201,35 @@ private:
         return FromBits(chosen.signExponent_, chosen.significand_ | kQuietBit);
     }
 
-    // The one rounding of every operation. The exact result is
-    // significand × 2^(exponent - 16383 - 127), significand not 0; a bit lost
-    // below significand's last bit must have been ORed into that bit.
+    // The format's one round-and-pack, in which every operation ends: the
+    // exact result is significand × 2^(exponent - 16383 - 127), significand
+    // not 0; a bit lost below significand's last bit must have been ORed into
+    // that bit. Normal results are rounded by RoundNormal, which the common
+    // cases call directly; subnormal ones here.
     static constexpr SoftExtended RoundAndPack(std::uint16_t sign, int exponent, Uint128 significand) {
         const int leadingZeros = CountLeadingZeros(significand);
         significand <<= leadingZeros;
         exponent -= leadingZeros;
-        if (exponent < 1) {  // below the normal range: shift onto the subnormals' grid
-            const int shift = 1 - exponent;
-            const bool lost = shift >= 128 ? true : (significand << (128 - shift)) != 0;
-            significand = (shift >= 128 ? 0 : significand >> shift) | (lost ? 1 : 0);
-            exponent = 0;
-        }
+        if (exponent >= 1) return exponent >= kMaxExponent ? Infinity(sign) : RoundNormal(sign, exponent, significand);
+        // Below the normal range: onto the subnormals' grid, what is shifted
+        // out kept as a sticky bit. No carry out of 64 bits; a carry into the
+        // integer bit makes the smallest normal, exponent 1.
+        const int shift = 1 - exponent;
+        const bool lost = shift >= 128 ? true : (significand << (128 - shift)) != 0;
+        significand = (shift >= 128 ? 0 : significand >> shift) | (lost ? 1 : 0);
         auto kept = static_cast<std::uint64_t>(significand >> 64);
-        const auto rest = static_cast<std::uint64_t>(significand);
-        const std::uint64_t up = RoundsUp(kept, rest);
-        kept += up;
-        if (up != 0 && kept == 0) {  // carried out: 2^64 is 2^63 one exponent up
-            kept = kIntegerBit;
-            ++exponent;
-        }
-        if (exponent == 0 && (kept & kIntegerBit) != 0) exponent = 1;  // a subnormal rounded up to normal
-        if (exponent >= kMaxExponent) return Infinity(sign);
-        return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
+        kept += RoundsUp(kept, static_cast<std::uint64_t>(significand));
+        return FromBits(static_cast<std::uint16_t>(sign | (kept >> 63)), kept);
     }
 
-    // RoundAndPack for a normalized significand (top bit set) and a result
-    // that stays normal before rounding: exponent 1..32766.
+    // The rounding of a normal result: a normalized significand (top bit set)
+    // and an exponent of 1..32766 before rounding.
     static constexpr SoftExtended RoundNormal(std::uint16_t sign, int exponent, Uint128 significand) {
-        auto kept = static_cast<std::uint64_t>(significand >> 64);
-        const auto rest = static_cast<std::uint64_t>(significand);
-        kept += RoundsUp(kept, rest);
-        if (kept == 0) {  // carried out
-            kept = kIntegerBit;
-            if (++exponent == kMaxExponent) return Infinity(sign);
-        }
-        return FromBits(static_cast<std::uint16_t>(sign | exponent), kept);
+        const RoundedSignificand rounded =
+            RoundSignificand(static_cast<std::uint64_t>(significand >> 64), static_cast<std::uint64_t>(significand));
+        exponent += rounded.carried;
+        if (exponent == kMaxExponent) [[unlikely]] return Infinity(sign);
+        return FromBits(static_cast<std::uint16_t>(sign | exponent), rounded.significand);
     }
 
     // An integer v < 2^127 of at most 64 significant bits, exactly.

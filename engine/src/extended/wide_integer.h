@@ -1,22 +1,100 @@
 // Integer steps shared by the software extended type and the engine's
-// integer shortcuts, which round exactly as the extended operations do.
+// integer shortcuts, which round exactly as the extended operations do: the
+// one rounding to nearest with ties to even (RoundsUp), to the extended
+// format's 64 bits (RoundSignificand) and from them to a double's 53
+// (RoundedTo53Bits), written once here for every caller.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
+#include "uint128.h"
+
 namespace dentaku::detail {
 
-__extension__ typedef unsigned __int128 Uint128;
-
-// Whether a value kept with rest below it (rest as a fraction of 2^64 of the
-// kept value's last unit) rounds up: nearest, ties to even. That is exactly
-// where rest + (kept & 1) exceeds a half, so where adding 2^63 - 1 and the
-// last bit to rest carries out of 64 bits: one addition and its carry, no
-// branch, as on varied values the outcome cannot be predicted.
+// Whether a value kept with rest below it (rest as a fraction of
+// 2^kRestBits of the kept value's last unit) rounds up: nearest, ties to
+// even. That is exactly where rest + (kept & 1) exceeds a half, so where
+// adding a half less one and the last bit to rest carries out of its bits:
+// one addition and its carry, no branch, as on varied values the outcome
+// cannot be predicted. Below 64 bits the carry lands on bit kRestBits.
+template <int kRestBits = 64>
 constexpr std::uint64_t RoundsUp(std::uint64_t kept, std::uint64_t rest) {
-    constexpr std::uint64_t kHalfLessOne = (std::uint64_t{1} << 63) - 1;
-    return static_cast<std::uint64_t>(rest + (kHalfLessOne + (kept & 1)) < rest);
+    constexpr std::uint64_t kHalfLessOne = (std::uint64_t{1} << (kRestBits - 1)) - 1;
+    if constexpr (kRestBits == 64) {
+        return static_cast<std::uint64_t>(rest + (kHalfLessOne + (kept & 1)) < rest);
+    } else {
+        static_assert(kRestBits > 0 && kRestBits < 64);
+        return (rest + kHalfLessOne + (kept & 1)) >> kRestBits;
+    }
+}
+
+// The one rounding of a value kept with rest below it, as RoundsUp reads
+// it, to a significand of 64 bits: kept's top bit set, rounded up where
+// RoundsUp says so; a carry out of the 64 bits makes 2^63 one exponent up,
+// which carried adds. Without a branch on the outcome.
+struct RoundedSignificand {
+    std::uint64_t significand;
+    int carried;
+};
+
+constexpr RoundedSignificand RoundSignificand(std::uint64_t kept, std::uint64_t rest) {
+    kept += RoundsUp(kept, rest);
+    const auto carried = static_cast<int>(kept == 0);
+    return {kept | (static_cast<std::uint64_t>(carried) << 63), carried};
+}
+
+// The one rounding from 64 significant bits to a double's 53, nearest with
+// ties to even: the 11 low bits dropped, the kept ones rounded up where
+// RoundsUp says so. A significand with its top bit set gives 2^52..2^53,
+// 2^53 where it rounds up out of them.
+constexpr std::uint64_t RoundedTo53Bits(std::uint64_t significand) {
+    const std::uint64_t kept = significand >> 11;
+    return kept + RoundsUp<11>(kept, significand & 0x7ff);
+}
+
+// The bits of the double nearest significand × 2^exponent, the significand's
+// top bit set, where that double is normal (or infinity, reached by a carry
+// from the largest). The 53 bits' top one lands on the exponent field, as
+// does a carry to 2^53: both move the exponent on by themselves. Bitwise, as
+// the dropped bits are as varied as the values: a branch on them would be
+// mispredicted on every other one.
+constexpr std::uint64_t NormalDoubleBits(std::uint64_t significand, int exponent) {
+    const auto biasedLessOne = static_cast<std::uint64_t>(exponent + 63 + 1023 - 1);
+    return (biasedLessOne << 52) + RoundedTo53Bits(significand);
+}
+
+// The same as a double: the extended value significand × 2^exponent rounded
+// as the conversion rounds it, for the engine's shortcuts in integers.
+constexpr double RoundExtendedToDouble(std::uint64_t significand, int exponent) {
+    return std::bit_cast<double>(NormalDoubleBits(significand, exponent));
+}
+
+// For a value known only to lie near significand (top bit set): whether a
+// midpoint between two doubles, where the rounding to 53 bits turns, lies
+// from `below` units of significand's last bit under it to `above` over it
+// (both well below 2^10). Outside such a window a value rounds as
+// significand does. A midpoint has 0x400 in the 11 bits dropped.
+constexpr bool NearMidpoint(std::uint64_t significand, std::uint64_t below, std::uint64_t above) {
+    constexpr std::uint64_t kMidpoint = 0x400;
+    return (significand & 0x7ff) + above - kMidpoint <= below + above;
+}
+
+// The bits of the double nearest significand × 2^exponent, significand's
+// top bit set, over the whole range: subnormals and zero below the normal
+// doubles, infinity beyond them. The format's one round-and-pack.
+constexpr std::uint64_t DoubleBits(std::uint64_t significand, int exponent) {
+    const int biased = exponent + 63 + 1023;  // the double's biased exponent, were it normal
+    if (static_cast<unsigned>(biased - 1) < 0x7fe) [[likely]] return NormalDoubleBits(significand, exponent);
+    if (biased >= 0x7ff) return std::uint64_t{0x7ff} << 52;
+    // Onto the subnormals' grid, 2^-1074: shifted down, the bits shifted out
+    // kept as one sticky bit, far below the half that decides. The exponent
+    // field is 0, and a carry to 2^52 makes the smallest normal by itself.
+    const int shift = 1 - biased;
+    const std::uint64_t onGrid = shift >= 64 ? 1
+                                             : (significand >> shift) |
+                                                   static_cast<std::uint64_t>((significand << (64 - shift)) != 0);
+    return RoundedTo53Bits(onGrid);
 }
 
 // An integer v < 2^127 rounded to 64 significant bits, nearest with ties to
