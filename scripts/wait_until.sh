@@ -36,3 +36,16 @@ wait_until() {
 has_ended() {
   ! kill -0 "$1" 2>/dev/null || [ "$(sed 's/.*) //; s/ .*//' "/proc/$1/stat" 2>/dev/null)" = Z ]
 }
+
+# A window manager on the test display, as a desktop has one: openbox,
+# once it manages windows (its check window, which the root names, exists:
+# a name left by an earlier one names a window gone). Its pid in $wm.
+start_window_manager() {
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  manages_windows() {
+    _wm_check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+    [ -n "$_wm_check" ] && xprop -id "$_wm_check" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
+  }
+  wait_until "$SLACK_SERVER" "openbox to manage the display" manages_windows
+}

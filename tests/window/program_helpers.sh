@@ -12,17 +12,3 @@ window_of() {
   wait_until "$SLACK_WINDOW" "a visible window of process $1 titled $2" visible_window "$1" "$2"
   echo "$id"
 }
-
-# A window manager on the test display, as a desktop has one: openbox,
-# once it manages windows (its check window, which the root names, exists:
-# a name left by an earlier one names a window gone). Its pid in $wm.
-start_window_manager() {
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  manages_windows() {
-    local check
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-    [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
-  }
-  wait_until "$SLACK_SERVER" "openbox to manage the display" manages_windows
-}
