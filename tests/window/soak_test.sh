@@ -44,7 +44,10 @@ offer() {  # $1: clipboard or primary
   hostile_text
   xclip -quiet -selection "$1" -t UTF8_STRING -i "$text" >/dev/null 2>&1 &
   owner=$!
-  offered() { timeout 5 xclip -o -selection "$1" -t UTF8_STRING 2>/dev/null | cmp -s - "$text"; }
+  # Offered once xclip holds the selection; the window may take the primary
+  # one back at once (a selection made by an event still on its way), which
+  # ends xclip.
+  offered() { has_ended "$owner" || timeout 5 xclip -o -selection "$1" -t UTF8_STRING 2>/dev/null | cmp -s - "$text"; }
   wait_until "$SLACK_OWNER" "xclip to offer the text" offered "$1" || fail "xclip did not take the $1 selection"
 }
 
