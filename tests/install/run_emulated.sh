@@ -9,6 +9,7 @@ shift
 : "${DISPLAY:?the test needs an X server (run it under scripts/own-display)}"
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
+. "$(dirname "$0")/../../scripts/wait_until.sh"
 fail() {
   echo "FAIL: $*"; echo "--- stdout"; cat "$out"; echo "--- stderr"; cat "$err"
   kill "$pid" 2>/dev/null
@@ -17,35 +18,36 @@ fail() {
 
 QT_QPA_PLATFORM=xcb "$@" >"$out" 2>"$err" &
 pid=$!
-# Emulated, the program takes seconds to start: wait up to 60 s.
+# Emulated, the program takes seconds to start.
 win=""
-for _ in $(seq 600); do
+visible() {
   win=$(xdotool search --onlyvisible --all --pid "$pid" --name '^Form1$' 2>/dev/null | head -n1)
-  [ -n "$win" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no visible window \"Form1\" within 60 s"
+  [ -n "$win" ] || has_ended "$pid"
+}
+wait_until "$SLACK_EMULATED" "the window Form1" visible && [ -n "$win" ] ||
+  fail "no visible window \"Form1\" (the program has ended: $(has_ended "$pid" && echo yes || echo no))"
 echo "window $win is visible"
 
 # Clicks at a point of the window's client area (the form's own coordinates
-# at 96 dpi), then waits for the emulated program to catch up.
-click_at() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.5; }
-enter_text() { click_at 228 82; xdotool key --delay 100 ctrl+a; xdotool type --delay 100 "$1"; sleep 0.5; }
+# at 96 dpi). The server hands the clicks and keys to the program in the
+# order they are made, however slowly it takes them.
+click_at() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+enter_text() { click_at 228 82; xdotool key --delay 100 ctrl+a; xdotool type --delay 100 "$1"; }
 enter_text 12
 click_at 205 124  # +
 enter_text 3
 click_at 301 124  # =
 click_at 228 82
 xdotool key --delay 100 ctrl+a ctrl+c
-sleep 0.5
-entry=$(timeout 10 xclip -o -selection clipboard 2>/dev/null)
-[ "$entry" = 15 ] || fail "12 + 3 = shows \"$entry\", want \"15\""
+# The entry's text once the program has taken all of that and copied it.
+entry=""
+copied_15() { entry=$(timeout 10 xclip -o -selection clipboard 2>/dev/null); [ "$entry" = 15 ]; }
+wait_until "$SLACK_EMULATED" "the entry's text 15 on the clipboard" copied_15 ||
+  fail "12 + 3 = shows \"$entry\", want \"15\""
 echo "12 + 3 = shows 15"
 
 "$wm_close" "$win" || fail "could not ask the window to close"
-for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running 20 s after its window was closed"
+wait_until "$SLACK_EMULATED" "the program to end" has_ended "$pid" || fail "still running after its window was closed"
 rc=0
 wait "$pid" || rc=$?
 [ "$rc" -eq 0 ] || fail "exit code $rc after its window was closed"

@@ -5,7 +5,7 @@
 #include "platform/user_settings.h"
 #include "shell/app_text.h"
 #include "shell/message_throttle.h"
-#include "middle_dot_locale.h"
+#include "test_locales.h"
 
 #include <gtest/gtest.h>
 
@@ -191,31 +191,16 @@ TEST(DecimalSeparator, CAndUnknownLocalesGiveThePoint) {
     EXPECT_EQ(DecimalSeparatorOfLocale("xx_NOWHERE.UTF-8"), '.');
 }
 
-// Locales compiled for the test into a folder of its own (LOCPATH), since a
-// fresh system has none but C.
+// The locales compiled for the tests (LOCPATH), since a fresh system has
+// none but C.
 class CompiledLocales : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = std::filesystem::temp_directory_path() / ("dentaku-locales-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        for (const char* name : {"de_DE", "ps_AF"}) {
-            const std::string command = "localedef -i " + std::string(name) + " -f UTF-8 " +
-                                        (dir_ / (std::string(name) + ".UTF-8")).string() +
-                                        " >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0) available_ = false;
-        }
-        if (!dentaku::test::CompileMiddleDotLocale(dir_)) available_ = false;
-        ::setenv("LOCPATH", dir_.c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        ::unsetenv("LOCPATH");
-        std::filesystem::remove_all(dir_);
-    }
     void SetUp() override {
-        if (!available_) GTEST_SKIP() << "localedef could not compile the test locales";
+        const auto dir = dentaku::test::TestLocales();
+        if (!dir) GTEST_SKIP() << dentaku::test::kNoTestLocales;
+        ::setenv("LOCPATH", dir->c_str(), 1);
     }
-    static inline std::filesystem::path dir_;
-    static inline bool available_ = true;
+    void TearDown() override { ::unsetenv("LOCPATH"); }
 };
 
 TEST_F(CompiledLocales, OneByteSeparatorIsTakenLongerOneGivesThePoint) {

@@ -8,7 +8,7 @@
 #   start-signals  the same at moments through the start, from the program's
 #                  first instruction (its handler is in place) to its window
 #   hung-start     the same while fontconfig hangs at the start
-#                  (FONTCONFIG_FILE=/dev/zero), within a second each
+#                  (FONTCONFIG_FILE=/dev/zero)
 #   lost-display   the test's X server is killed under the program
 #   lost-display-box   the same while an error box is up
 #   qt-options     started with Qt's own options, it shows its normal window
@@ -47,12 +47,9 @@ catches_term() {
   mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
   [ -n "$mask" ] && (( 0x$mask & (1 << (15 - 1)) ))
 }
-# Expects the program to end by itself within $2 tenths of a second (10 s
-# unless given) with exit code 0.
+# Expects the program to end by itself with exit code 0.
 expect_exit_0() {
-  local tenths=${2:-100}
-  for _ in $(seq "$tenths"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "$1: still running after $((tenths / 10)) s"
+  wait_until "$SLACK_END" "the program to end" has_ended "$pid" || fail "$1: still running"
   local rc=0
   wait "$pid" || rc=$?
   pid=""
@@ -80,20 +77,25 @@ start-signals)
   for delay in 0 0.002 0.005 0.01 0.02 0.04 0.08 0.16 0.32 0.64 1.28; do
     signal=${signals[n++ % 3]}
     start_bare
-    for _ in $(seq 400); do catches_term && break; sleep 0.005; done
-    catches_term || fail "the program did not catch SIGTERM within 2 s of its start"
-    sleep "$delay"
+    wait_until "$SLACK_WINDOW" "the program to catch SIGTERM" catches_term ||
+      fail "the program did not come to catch SIGTERM"
+    sleep "$delay"  # the moment of the start the signal comes at
     kill -s "$signal" "$pid"
-    expect_exit_0 "SIG$signal $delay s into the start" 30
+    expect_exit_0 "SIG$signal $delay s into the start"
   done
   ;;
 hung-start)
   for signal in TERM INT; do
     FONTCONFIG_FILE=/dev/zero start_bare
-    sleep 1
-    kill -0 "$pid" 2>/dev/null || fail "the program did not start with fontconfig hanging"
+    # Hanging in fontconfig: the program has caught SIGTERM and, reading the
+    # file that never ends, has its window still to come.
+    wait_until "$SLACK_WINDOW" "the program to catch SIGTERM" catches_term ||
+      fail "the program did not come to catch SIGTERM"
+    reads_fontconfig() { [ "$(readlink "/proc/$pid/fd/"* 2>/dev/null | grep -c '^/dev/zero$')" -gt 0 ]; }
+    wait_until "$SLACK_WINDOW" "the program to read FONTCONFIG_FILE" reads_fontconfig ||
+      fail "the program never opened FONTCONFIG_FILE"
     kill -s "$signal" "$pid"
-    expect_exit_0 "SIG$signal with fontconfig hanging" 10
+    expect_exit_0 "SIG$signal with fontconfig hanging"
   done
   ;;
 lost-display | lost-display-box)

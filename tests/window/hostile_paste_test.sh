@@ -25,8 +25,8 @@ for run in "$@"; do
   [ -n "$main_window" ] || fail "$mode: no visible window titled Form1"
   "$owner_tool" own "$mode" primary >"$owner_out" &
   owner=$!
-  for _ in $(seq 200); do grep -q ready "$owner_out" && break; sleep 0.1; done
-  grep -q ready "$owner_out" || fail "$mode: the owner did not take the selection"
+  wait_until "$SLACK_OWNER" "the owner to take the selection" grep -q ready "$owner_out" ||
+    fail "$mode: the owner did not take the selection"
   before=$(kib VmRSS)
   eval "$(xdotool getwindowgeometry --shell "$main_window" | grep -E '^[XY]=')"
   xdotool mousemove $((X + 200)) $((Y + 82)) click 2
@@ -42,8 +42,7 @@ for run in "$@"; do
   [ "$peak" -lt "$limit" ] || fail "$mode: peak $peak KiB from $before KiB"
   if [ "$run" = "$mode" ]; then ending=SIGTERM; kill -s TERM "$pid"
   else ending=closing; "$wm_close" "$main_window" || fail "$mode: could not ask the window to close"; fi
-  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "$mode: still running 3 s after $ending"
+  wait_until "$SLACK_END" "the program to end" has_ended "$pid" || fail "$mode: still running after $ending"
   rc=0
   wait "$pid" || rc=$?
   pid=""

@@ -24,7 +24,7 @@ protected:
         Form1 = form = new TForm1;
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, slack::kWindowSystem));
         edit = form->Edit1;
         ASSERT_TRUE(edit->hasFocus());
         // The input method is up and composing in hiragana before anything
@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(composing) << "Mozc composed no hiragana; the box holds \"" << edit->text().toStdString()
                                << "\", the composition \"" << Preedit().toStdString() << "\"";
         Keys("Escape");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Preedit().isEmpty(); }, 5000));
+        ASSERT_TRUE(WaitForPreedit(QString()));
         ASSERT_EQ(edit->text(), "");
     }
     void TearDown() override {
@@ -65,7 +65,16 @@ protected:
     }
     QString Preedit() const { return edit->Model().Preedit(); }
     bool WaitForPreedit(const QString& text) {
-        return QTest::qWaitFor([&] { return Preedit() == text; }, 10000);
+        return QTest::qWaitFor([&] { return Preedit() == text; }, slack::kInputMethod);
+    }
+    // A kana composed and cancelled: the input method answers keys in turn,
+    // so once it has answered these, whatever it sent for the keys before
+    // has come.
+    void RoundTrip() {
+        Keys("a");
+        ASSERT_TRUE(WaitForPreedit(QStringLiteral("あ"))) << "the input method did not answer";
+        Keys("Escape");
+        ASSERT_TRUE(WaitForPreedit(QString())) << "the input method did not answer";
     }
     QImage Shot() const { return edit->grab().toImage(); }
     // The caret as the input method is told of it, on the screen.
@@ -106,8 +115,8 @@ TEST_F(InputMethod, ALongCompositionKeepsItsCaretInViewAndEnterCommitsItOnce) {
     EXPECT_EQ(edit->text(), "") << "a composition is not yet the entry's text";
 
     Keys("Return");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Preedit().isEmpty(); }, 5000));
-    QTest::qWait(300);  // anything sent twice would have come by now
+    ASSERT_TRUE(WaitForPreedit(QString()));
+    RoundTrip();  // a commit sent twice would have come by now
     EXPECT_EQ(edit->text(), kKana) << "committed once, as it was composed";
     EXPECT_EQ(QApplication::focusWidget(), edit) << "Enter that commits keeps the focus";
     EXPECT_EQ(Bits(TForm1Probe::Accumulator(*form)), Bits(0.0)) << "Enter pressed a button";
@@ -121,8 +130,8 @@ TEST_F(InputMethod, EscCancelsTheComposition) {
     Romaji("keisanki");
     ASSERT_TRUE(WaitForPreedit(QStringLiteral("けいさんき")));
     Keys("Escape");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Preedit().isEmpty(); }, 5000)) << "Esc left \"" << Preedit().toStdString() << "\"";
-    QTest::qWait(300);
+    EXPECT_TRUE(WaitForPreedit(QString())) << "Esc left \"" << Preedit().toStdString() << "\"";
+    RoundTrip();  // a commit of the composition would have come by now
     EXPECT_EQ(edit->text(), "7") << "nothing of the composition is committed";
     EXPECT_EQ(QApplication::focusWidget(), edit);
 }

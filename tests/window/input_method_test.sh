@@ -12,6 +12,7 @@ if [ "${1:-}" = --session ]; then
   # Inside the session bus, as the user the input method runs as.
   im=$2
   shift 2
+  . "$(dirname "$0")/wait_until.sh"
   if [ "$im" = ibus ]; then
     ibus-daemon --xim=false --panel=disable --replace >"$HOME/im.log" 2>&1 &
   else
@@ -19,22 +20,18 @@ if [ "${1:-}" = --session ]; then
   fi
   daemon=$!
   trap 'kill "$daemon" 2>/dev/null || true; wait "$daemon" 2>/dev/null || true' EXIT
-  ready=false
-  for _ in $(seq 100); do
+  ready() {
     if [ "$im" = ibus ]; then
       ibus engine mozc-jp >/dev/null 2>&1 || true
-      [ "$(ibus engine 2>/dev/null || true)" = mozc-jp ] && ready=true
+      [ "$(ibus engine 2>/dev/null || true)" = mozc-jp ]
     else
       # Asked without starting it: fcitx5-remote would have the bus start a
       # second fcitx5, which takes the name from this one.
       dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q 'boolean true' &&
-        ready=true
+        org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q 'boolean true'
     fi
-    $ready && break
-    sleep 0.1
-  done
-  if ! $ready; then
+  }
+  if ! wait_until "$SLACK_SERVER" "$im to run with Mozc" ready; then
     echo "input_method_test.sh: $im did not start with Mozc; its log:" >&2
     cat "$HOME/im.log" >&2
     exit 1
@@ -112,6 +109,7 @@ END
 # A copy the user can reach, wherever the build lies.
 cp "$binary" "$dir/"
 cp "$0" "$dir/session.sh"
+cp "$(dirname "$0")/../../scripts/wait_until.sh" "$dir/"
 chmod 755 "$dir"
 as_user=()
 if [ "$(id -u)" = 0 ]; then

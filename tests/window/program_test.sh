@@ -28,44 +28,38 @@ case_name=$1 program=$2 wm_close=${3:-} hostile=${4:-}
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 . "$(dirname "$0")/program_helpers.sh"
-# Whether window $1 becomes the active one within 5 s.
+# Whether window $1 becomes the active one.
 becomes_active() {
-  for _ in $(seq 50); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+  wait_until "$SLACK_WINDOW" "window $1 to be the active one" is_active "$1"
 }
 # Asks window $1 of the program (pid $pid) to close, as a window manager's
 # close box does, and expects the program to end by itself with exit code 0.
 close_expecting_exit_0() {
   "$wm_close" "$1" || { kill "$pid"; fail "could not ask the window to close"; }
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "still running after its window was closed"; }
+  wait_until "$SLACK_END" "the program to end" has_ended "$pid" ||
+    { kill "$pid"; fail "still running after its window was closed"; }
   local rc=0
   wait "$pid" || rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc"
 }
 
-# Whether window $1 is in the normal (not iconic) state within 5 s.
+# Whether window $1 comes to be in the normal (not iconic) state.
 becomes_normal() {
-  for _ in $(seq 50); do
-    xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal' && return 0
-    sleep 0.1
-  done
-  return 1
+  is_normal() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
+  wait_until "$SLACK_WINDOW" "window $1 in the normal state" is_normal "$1"
 }
 
 # Whether the program's window $1 comes to answer every ping for half a
-# second, within 20 s.
+# second.
 answers_pings() {
-  local answer answered sent
-  for _ in $(seq 20); do
+  answers_half_a_second() {
+    local answer answered sent
     answer=$("$hostile" ping "$1" 500)
     read -r _ answered _ sent _ <<<"${answer//,/}"
-    [ -n "$sent" ] && [ "$answered" = "$sent" ] && [ "$sent" -gt 0 ] && return 0
-  done
-  return 1
+    [ -n "$sent" ] && [ "$answered" = "$sent" ] && [ "$sent" -gt 0 ]
+  }
+  wait_until "$SLACK_WINDOW" "window $1 to answer every ping for half a second" answers_half_a_second "$1"
 }
 
 # Starts the program with the redirections $1 (and environment settings
@@ -133,25 +127,23 @@ $expected"
   ;;
 framed)
   : "${DISPLAY:?the test needs the test X server}"
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  trap 'kill "$wm" 2>/dev/null; rm -f "$out" "$err"' EXIT
-  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-  # openbox announces itself a moment before it manages new windows.
-  sleep 0.5
+  wm=""
+  trap '[ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -f "$out" "$err"' EXIT
+  start_window_manager || fail "no window manager"
   "$program" >"$out" 2>"$err" &
   pid=$!
   id=$(window_of "$pid" '^Form1$')
   [ -n "$id" ] || { kill "$pid"; fail "no visible window titled Form1"; }
-  outer=""
-  for _ in $(seq 50); do
+  outer="" left=0 right=0 top=0 bottom=0
+  framed_as_designed() {
     read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+    [ -n "$bottom" ] || return 1
     IFS=, read -r x y w h <<<"$(client_geometry "$id")"
     outer="$((x - left)),$((y - top)),$((w + left + right)),$((h + top + bottom))"
-    [ "$outer" = "221,158,696,480" ] && break
-    sleep 0.1
-  done
-  [ "$outer" = "221,158,696,480" ] || { kill "$pid"; fail "frame at $outer (extents $left $right $top $bottom)"; }
+    [ "$outer" = "221,158,696,480" ]
+  }
+  wait_until "$SLACK_WINDOW" "the frame at 221,158 696x480" framed_as_designed ||
+    { kill "$pid"; fail "frame at $outer (extents $left $right $top $bottom)"; }
   [ "$top" -gt 0 ] || { kill "$pid"; fail "the window manager drew no title bar"; }
   # "+" on the empty entry fails: one error box, captioned with the title.
   IFS=, read -r x y w h <<<"$(client_geometry "$id")"
@@ -167,8 +159,20 @@ framed)
   [ -n "$box" ] || { kill "$pid"; fail "Return after the box did not press the focused button"; }
   becomes_active "$box" || { kill "$pid"; fail "the second box is not the active window"; }
   # openbox minimizes a dialog whatever its hints say, and the window with it.
+  # The box's unmapping and mapping again as the server reports them, watched
+  # from before the minimize (a property set on the box tells that the
+  # watch is on).
+  events=$(mktemp)
+  stdbuf -oL xev -id "$box" -event structure -event property >"$events" 2>/dev/null &
+  watch=$!
+  watching() { xprop -id "$box" -f DENTAKU_TEST_MARK 8s -set DENTAKU_TEST_MARK x; grep -q '^PropertyNotify' "$events"; }
+  wait_until "$SLACK_WINDOW" "xev to watch the box" watching || { kill "$pid" "$watch"; fail "cannot watch the box"; }
   xdotool windowminimize "$box"
-  sleep 1
+  back_again() { awk '/^UnmapNotify/ { gone = 1 } gone && /^MapNotify/ { back = 1 } END { exit !back }' "$events"; }
+  wait_until "$SLACK_WINDOW" "the minimized box to be mapped again" back_again ||
+    { kill "$pid" "$watch"; fail "the minimized box stayed hidden"; }
+  kill "$watch"
+  rm -f "$events"
   becomes_normal "$box" || { kill "$pid"; fail "the minimized box stayed hidden"; }
   becomes_normal "$id" || { kill "$pid"; fail "minimizing the box left the window hidden"; }
   becomes_active "$box" || { kill "$pid"; fail "the box is not active after it was minimized"; }

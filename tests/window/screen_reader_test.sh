@@ -13,6 +13,7 @@
 set -uo pipefail
 mode=$1 program=$2 wm_close=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/wait_until.sh"
 
 # The runtime directory is the run's own before the session bus starts:
 # the bus's services (the accessibility bus among them) put their sockets
@@ -52,12 +53,9 @@ wayland | wayland-lost | wayland-lost-box)
   weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 \
     >"$dir/weston.log" 2>&1 </dev/null &
   weston=$!
-  for _ in $(seq 100); do
-    [ -S "$dir/$WAYLAND_DISPLAY" ] && break
-    kill -0 "$weston" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -S "$dir/$WAYLAND_DISPLAY" ] || { cat "$dir/weston.log"; fail "Weston did not start"; }
+  listens() { [ -S "$dir/$WAYLAND_DISPLAY" ] || { has_ended "$weston" && return 0; return 1; }; }
+  wait_until "$SLACK_SERVER" "Weston to listen" listens && [ -S "$dir/$WAYLAND_DISPLAY" ] ||
+    { cat "$dir/weston.log"; fail "Weston did not start"; }
   # Wayland's own log of the program's requests shows the app id it sets.
   export WAYLAND_DEBUG=client
   ;;

@@ -44,7 +44,11 @@ offer() {  # $1: clipboard or primary
   hostile_text
   xclip -quiet -selection "$1" -t UTF8_STRING -i "$text" >/dev/null 2>&1 &
   owner=$!
-  sleep 0.05
+  # Offered once xclip holds the selection; the window may take the primary
+  # one back at once (a selection made by an event still on its way), which
+  # ends xclip.
+  offered() { has_ended "$owner" || timeout 5 xclip -o -selection "$1" -t UTF8_STRING 2>/dev/null | cmp -s - "$text"; }
+  wait_until "$SLACK_OWNER" "xclip to offer the text" offered "$1" || fail "xclip did not take the $1 selection"
 }
 
 keys=(BackSpace Delete Left Right Home End shift+Left shift+Right shift+Home shift+End ctrl+a
@@ -73,25 +77,24 @@ end_run() {
     # A window blocked by the box does not close: the box goes first, as a
     # user would close it; a box still coming up from the last click goes
     # at the next try.
-    local box
-    for _ in $(seq 10); do
+    closed() {
+      local box
       box=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$(basename "$program")\$" 2>/dev/null | head -n1)
-      [ -n "$box" ] && { "$wm_close" "$box"; sleep 0.2; }
+      [ -n "$box" ] && "$wm_close" "$box"
       "$wm_close" "$main_window" 2>/dev/null
-      sleep 0.5
-      kill -0 "$pid" 2>/dev/null || break
-    done
+      has_ended "$pid"
+    }
+    wait_until "$SLACK_END" "the program to end after its windows were closed" closed
     ;;
   burst) for _ in $(seq 50); do kill -s HUP "$pid" 2>/dev/null; done ;;
   *) kill -s "$how" "$pid" ;;
   esac
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_until "$SLACK_END" "the program to end" has_ended "$pid"; then
     local shown=""
     for w in $(xdotool search --all --onlyvisible --pid "$pid" "" 2>/dev/null); do
       shown+=" \"$(xdotool getwindowname "$w")\" ($(xdotool getwindowgeometry "$w" | awk '/Geometry/ {print $2}'))"
     done
-    fail "run $runs (seed $seed): still running 10 s after $how; windows shown:$shown"
+    fail "run $runs (seed $seed): still running after $how; windows shown:$shown"
   fi
   local rc=0
   wait "$pid" || rc=$?

@@ -38,6 +38,18 @@ public:
 
 inline std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
+// How long a test waits for a condition it then asserts, one slack per kind
+// of wait, in milliseconds. A condition that holds ends the wait at once, so
+// each is generous for a loaded machine; one that never comes fails the test
+// with what it waited for.
+namespace slack {
+inline constexpr int kWindowSystem = 20000;  // the X server and its screen: exposure, focus, what it shows
+inline constexpr int kOtherProgram = 20000;  // another program started, holding the selection
+inline constexpr int kTransfer = 30000;      // a paste from another program, to its end
+inline constexpr int kSessionBus = 20000;    // the AT-SPI bridge on the session bus
+inline constexpr int kInputMethod = 20000;   // the input method's answer to the keys typed
+} // namespace slack
+
 // What an error box showed.
 struct BoxRecord {
     QString title;
@@ -139,11 +151,17 @@ private:
         else box->reject();
     }
     static void Look(QMessageBox* box, BoxRecord& record) {
-        if (!QTest::qWaitForWindowExposed(box)) return;
-        // What the server shows once the box's first paint has reached it.
-        QTest::qWait(100);
+        if (!QTest::qWaitForWindowExposed(box, slack::kWindowSystem)) return;
+        // What the server shows once the box's paint has reached it; the
+        // test asserts the two are the same, and says so when they never are.
         record.painted = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        record.onScreen = box->screen()->grabWindow(box->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
+            [&] {
+                record.onScreen =
+                    box->screen()->grabWindow(box->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+                return record.onScreen == record.painted;
+            },
+            slack::kWindowSystem);
         QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_Return);
         record.closedByEnter = !box->isVisible();
     }

@@ -7,7 +7,7 @@
 #include "shell/app_text.h"
 #include "platform/linux/x_selection.h"
 #include "platform/selection_reader.h"
-#include "middle_dot_locale.h"
+#include "test_locales.h"
 #include "shell/resources/MAINICON.xpm"
 
 #include <dentaku/calculator.h>
@@ -72,7 +72,7 @@ protected:
         Form1 = form = new TForm1;
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, slack::kWindowSystem));
         buttons = {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5};
     }
     void TearDown() override {
@@ -109,7 +109,7 @@ protected:
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         if (Focused() == nullptr) {
             form->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(form)) << "the window never became active again";
+            EXPECT_TRUE(QTest::qWaitForWindowActive(form, slack::kWindowSystem)) << "the window never became active again";
         }
         QWidget* const target = Focused();
         ASSERT_NE(target, nullptr) << "no widget has the keyboard focus";
@@ -480,7 +480,7 @@ TEST(Theme, ButtonPressKeysOfThisRun) {
     QPushButton plain("plain");
     plain.show();
     plain.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&plain));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&plain, slack::kWindowSystem));
     QSignalSpy pressed(&plain, &QAbstractButton::clicked);
     QTest::keyClick(&plain, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(pressed.count(), 1) << "a bare Qt button should press on Shift+Return under this theme";
@@ -577,8 +577,8 @@ TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
     TEdit* edit = form->Edit1;
     if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr) {
         // The bridge comes up once the bus has answered.
-        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
-        ASSERT_TRUE(QAccessible::isActive()) << "no AT-SPI bridge on the session bus";
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, slack::kSessionBus))
+            << "no AT-SPI bridge on the session bus";
     }
     if (QAccessible::isActive()) {
         struct Seen {
@@ -660,8 +660,10 @@ TEST_F(Window, EntryTellsAssistiveTechnologyItsTextCaretAndSelection) {
 // the caret and the selection that the focus gave it: a screen reader told of
 // the selection first reads the text twice (Orca does).
 TEST_F(Window, EntryTellsAssistiveTechnologyOfItsFocusBeforeItsSelection) {
-    if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr)
-        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
+    if (std::getenv("DENTAKU_TEST_ACCESSIBLE") != nullptr) {
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, slack::kSessionBus))
+            << "no AT-SPI bridge on the session bus";
+    }
     if (!QAccessible::isActive()) GTEST_SKIP() << "no AT-SPI bridge: run under window.accessible-events";
     struct Told {
         QAccessible::Event type;
@@ -711,7 +713,9 @@ TEST_F(Window, EntryTellsAssistiveTechnologyOfItsFocusBeforeItsSelection) {
         } else {
             while (Focused() != form->Edit1 && Focused() != nullptr) Key(Qt::Key_Tab);
         }
-        QTest::qWait(20);
+        // The entry tells of its caret and selection from the event loop's
+        // next turn: delivered here, with whatever else is queued.
+        QCoreApplication::sendPostedEvents();
         QAccessible::installUpdateHandler(bridge);
         ASSERT_EQ(Focused(), form->Edit1);
         EXPECT_EQ(told.size(), c.expected.size());
@@ -781,7 +785,7 @@ TEST_F(Window, SequencesThroughTheButtons) {
         Form1 = form = new TForm1;
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, slack::kWindowSystem));
         buttons = {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5};
         boxes.Expect(static_cast<int>(s.boxes.size()));
         for (const Action& a : s.actions) {
@@ -903,7 +907,7 @@ TEST_F(Window, EachFailureShowsItsBoxAndKeepsEverything) {
         EXPECT_EQ(Entry(), c.entry);
         EXPECT_EQ(Bits(A()), Bits(accumulator));
         EXPECT_EQ(Bits(Op()), Bits(pendingOp));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, slack::kWindowSystem)) << "the window never became active again";
         EXPECT_EQ(Focused(), pressed) << "the focus is back on the pressed button";
 
         // The user corrects the entry and the calculator goes on.
@@ -992,7 +996,7 @@ TEST_F(Window, TheErrorIconIsTheThemesScalableOneAtTheScaledSize) {
         } else {
             EXPECT_NE(icon.pixel(middle - 1, middle), red) << "the style's icon, as without a theme";
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, slack::kWindowSystem)) << "the window never became active again";
     }
 }
 
@@ -1012,7 +1016,7 @@ TEST_F(Window, KeyboardPressOfAFailingButtonKeepsItsFocus) {
     Key(Qt::Key_Return);
     Key(Qt::Key_Space);
     EXPECT_EQ(boxes.TakeBoxes().size(), 2U);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, slack::kWindowSystem)) << "the window never became active again";
     EXPECT_EQ(Focused(), form->Button4);
 }
 
@@ -1130,11 +1134,10 @@ public:
         owner_.waitForFinished();
     }
     bool Holding() {
-        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
-            if (owner_.readAll().contains("ready")) return true;
-            QTest::qWait(10);
-        }
-        return false;
+        return QTest::qWaitFor(
+                   [&] { return owner_.readAll().contains("ready") || owner_.state() == QProcess::NotRunning; },
+                   slack::kOtherProgram) &&
+               owner_.state() != QProcess::NotRunning;
     }
 
 private:
@@ -1165,7 +1168,8 @@ TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoe
              HostileOwner owner("flood");
              ASSERT_TRUE(owner.Holding());
              QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
-             for (int i = 0; i < 3000 && form->Edit1->PasteUnderWay(); ++i) QTest::qWait(10);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Edit1->PasteUnderWay(); }, slack::kTransfer))
+                 << "the paste never ended";
          }},
         {"a step quoting the entry", big, ButtonFor('+'), [&] { Click('+'); }},
     };
@@ -1196,7 +1200,7 @@ TEST_F(Window, ShortOfMemoryTheBoxIsReadableTheEntryKeepsItsTextAndTheProgramGoe
             EXPECT_TRUE(HasMoreThanOneColour(shown[0].painted));
             EXPECT_EQ(shown[0].onScreen, shown[0].painted) << "the screen shows the box as it paints itself";
             EXPECT_EQ(form->Edit1->Utf8Text(), c.held) << "nothing lost";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); })) << "the window never became active again";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, slack::kWindowSystem)) << "the window never became active again";
             QApplication::processEvents();
             EXPECT_EQ(EntryPicture(form->Edit1), entryBefore) << "the entry shows what it holds";
             if (c.held.size() < kHeadroom) calculate();
@@ -1240,14 +1244,14 @@ public:
     // has heard of the new owner it asks in the last owner's forms, which
     // this one refuses.
     bool Holding() {
-        for (int i = 0; i < 500 && owner_.state() != QProcess::NotRunning; ++i) {
-            QApplication::processEvents();
+        const auto holding = [&] {
             QClipboard* clipboard = QApplication::clipboard();
             const bool own = mode_ == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-            if (!own && !clipboard->text(mode_).isEmpty()) return true;
-            QTest::qWait(10);
-        }
-        return false;
+            return !own && !clipboard->text(mode_).isEmpty();
+        };
+        return QTest::qWaitFor([&] { return holding() || owner_.state() == QProcess::NotRunning; },
+                               slack::kOtherProgram) &&
+               owner_.state() != QProcess::NotRunning;
     }
 
 private:
@@ -1263,7 +1267,10 @@ dentaku::controls::ReceivedSelection ReceiveSelection(dentaku::controls::Selecti
     const auto transfer = dentaku::platform::StartUtf8SelectionTransfer(
         {}, which, 0, [&](dentaku::controls::ReceivedSelection r) { received = std::move(r); });
     if (transfer == nullptr) return {};
-    while (!received) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!QTest::qWaitFor([&] { return received.has_value(); }, slack::kTransfer)) {
+        ADD_FAILURE() << "the transfer never ended";
+        return {};
+    }
     return *received;
 }
 
@@ -1313,7 +1320,7 @@ TEST_F(Window, PasteFromAnotherProgramArrivesWholeAndAsQtReadsIt) {
             << "read from the owner without Qt's clipboard";
         if (c.mode == QClipboard::Selection) QTest::mouseClick(edit, Qt::MiddleButton);
         else QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->PasteUnderWay(); }, 10000)) << "the paste never ended";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->PasteUnderWay(); }, slack::kTransfer)) << "the paste never ended";
         EXPECT_TRUE(edit->Utf8Text() == c.expected) << "the entry holds " << edit->Utf8Text().size() << " bytes";
         // The same text as Qt's clipboard gives, but for a leading U+FEFF,
         // which Qt takes for a byte-order mark and drops.
@@ -1578,14 +1585,9 @@ TEST_F(Window, MouseCaptureIsReleasedBeforeTheBox) {
 // ---- The decimal separator -----------------------------------------------------
 
 TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
-    const auto dir = std::filesystem::temp_directory_path() / ("dentaku-win-locale-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string command = "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "localedef could not compile de_DE";
-    }
-    ::setenv("LOCPATH", dir.c_str(), 1);
+    const auto dir = dentaku::test::TestLocales();
+    if (!dir) GTEST_SKIP() << dentaku::test::kNoTestLocales;
+    ::setenv("LOCPATH", dir->c_str(), 1);
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     EXPECT_EQ(Application->DecimalSeparator(), '.') << "not before the change is announced";
     QEvent change(QEvent::LocaleChange);
@@ -1602,24 +1604,20 @@ TEST_F(Window, SeparatorIsReReadOnLocaleChange) {
     QEvent back(QEvent::LocaleChange);
     QApplication::sendEvent(qApp, &back);
     EXPECT_EQ(Application->DecimalSeparator(), '.');
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Window, ASeparatorTheEntryCannotHoldGivesThePoint) {
-    const auto dir = std::filesystem::temp_directory_path() / ("dentaku-win-middot-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = dentaku::test::TestLocales();
+    if (!dir) GTEST_SKIP() << dentaku::test::kNoTestLocales;
     struct Restore {
-        std::filesystem::path dir;
         ~Restore() {
             ::unsetenv("LC_ALL");
             ::unsetenv("LOCPATH");
             QEvent back(QEvent::LocaleChange);
             QApplication::sendEvent(qApp, &back);
-            std::filesystem::remove_all(dir);
         }
-    } restore{dir};
-    if (!dentaku::test::CompileMiddleDotLocale(dir)) GTEST_SKIP() << "localedef could not compile the locale";
-    ::setenv("LOCPATH", dir.c_str(), 1);
+    } restore;
+    ::setenv("LOCPATH", dir->c_str(), 1);
     ::setenv("LC_ALL", dentaku::test::kMiddleDotLocale, 1);
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(qApp, &change);
