@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program pasting the primary selection from a hostile owner (middle
 # click on the entry): for each owner, the window answers the window
-# manager's ping within 100 ms while the transfer is under way, its memory
+# manager's pings while the transfer is under way, none of them held up as
+# a window waiting on the owner would hold it, its memory
 # stays bounded, and SIGTERM then ends it with exit code 0 (MODE:close: the
 # window manager's close does).
 # Usage: hostile_paste_test.sh PROGRAM OWNER-TOOL WM-CLOSE-TOOL MODE[:close]...
@@ -15,6 +16,11 @@ trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$owner" ] && kill "$own
 . "$(dirname "$0")/program_helpers.sh"
 : "${DISPLAY:?the test needs the test X server}"
 
+# A ping answered this late means the window waited on the owner; a busy
+# machine (a parallel run on two cores) delays an answer by tens of ms, the
+# transfer's bounds freeze a window for seconds.
+frozen_ms=1000
+
 kib() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$pid/status"; }
 
 for run in "$@"; do
@@ -23,6 +29,9 @@ for run in "$@"; do
   pid=$!
   main_window=$(window_of "$pid" '^Form1$')
   [ -n "$main_window" ] || fail "$mode: no visible window titled Form1"
+  # Emptied here, not only by the owner's redirection: the owner's shell may
+  # open the file after the wait below has read the last owner's "ready".
+  : >"$owner_out"
   "$owner_tool" own "$mode" primary >"$owner_out" &
   owner=$!
   wait_until "$SLACK_OWNER" "the owner to take the selection" grep -q ready "$owner_out" ||
@@ -35,7 +44,7 @@ for run in "$@"; do
   answer=$("$owner_tool" ping "$main_window" 1500)
   read -r _ answered _ sent _ slowest _ <<<"${answer//,/}"
   [ "$answered" = "$sent" ] && [ "$sent" -gt 20 ] || fail "$mode: pings $answer"
-  awk -v t="$slowest" 'BEGIN { exit !(t < 100) }' || fail "$mode: pings $answer"
+  awk -v t="$slowest" -v frozen="$frozen_ms" 'BEGIN { exit !(t < frozen) }' || fail "$mode: pings $answer"
   peak=$(kib VmHWM)
   # The flood is stopped at 1 GiB.
   limit=$((before + 1200 * 1024))

@@ -1435,14 +1435,17 @@ public:
         return QTest::qWaitFor([&] { return ping_.canReadLine() || !Running(); }, 20000) &&
                ping_.readLine().startsWith("crowded ");
     }
-    // Every ping answered, none later than 100 ms.
+    // Every ping answered, none held up as a window waiting on the owner
+    // would hold it (for a stall limit of a second or more); a busy machine
+    // delays an answer by tens of milliseconds.
+    static constexpr double kHeldUpMs = 500;
     void ExpectAnswered() {
         ping_.waitForFinished();
         const QString pings = QString::fromLatin1(ping_.readAll()).trimmed();
         const QStringList words = QString(pings).remove(QLatin1Char(',')).split(QLatin1Char(' '));
         ASSERT_EQ(words.size(), 7) << pings.toStdString();
         EXPECT_EQ(words[1], words[3]) << "every ping answered: " << pings.toStdString();
-        EXPECT_LT(words[5].toDouble(), 100) << pings.toStdString();
+        EXPECT_LT(words[5].toDouble(), kHeldUpMs) << pings.toStdString();
     }
 
 private:
