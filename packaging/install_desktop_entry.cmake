@@ -6,13 +6,7 @@
 #   DENTAKU_BINDIR       where the program goes, absolute or under the prefix
 #   DENTAKU_ENTRY_DIR    where the entry goes, absolute or under the prefix
 #   DENTAKU_ENTRY_WORK   a directory of the build to write it in first
-function(dentaku_under_prefix dir out)
-  if(IS_ABSOLUTE "${dir}")
-    set(${out} "${dir}" PARENT_SCOPE)
-  else()
-    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/install_configured.cmake")
 
 dentaku_under_prefix("${DENTAKU_BINDIR}" bindir)
 set(program "${bindir}/dentaku")
@@ -32,11 +26,4 @@ else()
   set(DENTAKU_EXEC "\"${quoted}\"")
 endif()
 
-file(READ "${DENTAKU_DESKTOP_IN}" template)
-string(CONFIGURE "${template}" entry @ONLY)
-get_filename_component(name "${DENTAKU_DESKTOP_IN}" NAME)
-string(REGEX REPLACE "\\.in$" "" name "${name}")
-file(WRITE "${DENTAKU_ENTRY_WORK}/${name}" "${entry}")
-
-dentaku_under_prefix("${DENTAKU_ENTRY_DIR}" entry_dir)
-file(INSTALL DESTINATION "${entry_dir}" TYPE FILE FILES "${DENTAKU_ENTRY_WORK}/${name}")
+dentaku_install_configured("${DENTAKU_DESKTOP_IN}" "\\.in" "${DENTAKU_ENTRY_WORK}" "${DENTAKU_ENTRY_DIR}")

@@ -7,13 +7,7 @@
 #   DENTAKU_SCREENSHOT_FILE     where the image goes, absolute or under the prefix
 #   DENTAKU_SCREENSHOT_WEB_URL  the web address, or empty
 #   DENTAKU_ENTRY_WORK          a directory of the build to write it in first
-function(dentaku_under_prefix dir out)
-  if(IS_ABSOLUTE "${dir}")
-    set(${out} "${dir}" PARENT_SCOPE)
-  else()
-    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/install_configured.cmake")
 
 if(DENTAKU_SCREENSHOT_WEB_URL)
   set(DENTAKU_SCREENSHOT_URL "${DENTAKU_SCREENSHOT_WEB_URL}")
@@ -31,10 +25,4 @@ else()
   set(DENTAKU_SCREENSHOT_URL "file://${path}")
 endif()
 
-file(READ "${DENTAKU_METAINFO_IN}" template)
-string(CONFIGURE "${template}" metainfo @ONLY)
-get_filename_component(name "${DENTAKU_METAINFO_IN}" NAME)
-string(REGEX REPLACE "\\.install$" "" name "${name}")
-file(WRITE "${DENTAKU_ENTRY_WORK}/${name}" "${metainfo}")
-dentaku_under_prefix("${DENTAKU_METAINFO_DIR}" metainfo_dir)
-file(INSTALL DESTINATION "${metainfo_dir}" TYPE FILE FILES "${DENTAKU_ENTRY_WORK}/${name}")
+dentaku_install_configured("${DENTAKU_METAINFO_IN}" "\\.install" "${DENTAKU_ENTRY_WORK}" "${DENTAKU_METAINFO_DIR}")
