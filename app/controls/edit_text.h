@@ -40,8 +40,8 @@ std::string FromReceivedUtf8(std::string bytes);
 
 // A text pasted or dropped into the box as a single-line box takes it: up to
 // its first line break (CR LF, LF or CR), the rest dropped; a text that
-// starts with one is empty. What is cut off is given back, and room is left
-// for typing.
+// starts with one is empty. The memory of what is cut off is given back,
+// and room is left for typing.
 void KeepFirstLine(std::string& text);
 
 class EditText {
