@@ -1221,6 +1221,8 @@ QString QtSelectionOwner() {
 class SelectionOwner {
 public:
     SelectionOwner(const std::string& bytes, QClipboard::Mode mode, const char* target) : mode_(mode) {
+        QObject::connect(QApplication::clipboard(), &QClipboard::changed, &heard_,
+                         [this](QClipboard::Mode changed) { ownersHeardOf_ += changed == mode_; });
         EXPECT_TRUE(file_.open()) << "no temporary file for the selection's bytes";
         file_.write(bytes.data(), static_cast<qint64>(bytes.size()));
         file_.flush();
@@ -1236,18 +1238,23 @@ public:
                       QStringLiteral("-t"), named, QStringLiteral("-i"), file_.fileName()},
                      QIODevice::NotOpen);
     }
+    // Until Qt has heard that the owner is gone it keeps the owner's list of
+    // targets and asks the next owner in those; xclip answers any target with
+    // its bytes, which Qt then converts by the wrong target's rules.
     ~SelectionOwner() {
+        const int heardBefore = ownersHeardOf_;
         owner_.terminate();
         owner_.waitForFinished();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ownersHeardOf_ > heardBefore; }, slack::kOtherProgram))
+            << "Qt never heard that the owner is gone";
     }
-    // Once Qt reads text from it (all texts here are non-empty). Until Qt
-    // has heard of the new owner it asks in the last owner's forms, which
-    // this one refuses.
+    // Once Qt has heard of this owner and reads text from it (all texts here
+    // are non-empty).
     bool Holding() {
         const auto holding = [&] {
             QClipboard* clipboard = QApplication::clipboard();
             const bool own = mode_ == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-            return !own && !clipboard->text(mode_).isEmpty();
+            return ownersHeardOf_ > 0 && !own && !clipboard->text(mode_).isEmpty();
         };
         return QTest::qWaitFor([&] { return holding() || owner_.state() == QProcess::NotRunning; },
                                slack::kOtherProgram) &&
@@ -1256,6 +1263,8 @@ public:
 
 private:
     QClipboard::Mode mode_;
+    QObject heard_;  // the connection to Qt's news of owners ends with this
+    int ownersHeardOf_ = 0;
     QTemporaryFile file_;
     QProcess owner_;
 };
