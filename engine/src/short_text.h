@@ -450,7 +450,8 @@ inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
     const bool nearMidpoint =
         NearMidpoint(significand, reader::kShortMantissaWindow.below, reader::kShortMantissaWindow.above);
     const bool decided = !nearMidpoint & normal;
-    return {RoundExtendedToDouble(significand, exponent), decided};
+    // Where decided, significand lies off every midpoint: no tie to break.
+    return {RoundOffMidpointToDouble(significand, exponent), decided};
 }
 
 } // namespace dentaku::detail
