@@ -39,9 +39,10 @@ struct WideByteClasses {
 [[gnu::always_inline]] inline WideByteClasses ClassifyMediumText(const char* p, int length, char separator) {
     const __m128i separators = _mm_set1_epi8(separator);
     const __m128i blanks = _mm_set1_epi8(' ');
-    const int blockStarts[3] = {0, std::min(16, length - 16), length - 16};
     WideByteClasses classes{};
-    for (const int start : blockStarts) {
+    // Written out for each block, not as a loop: the compiler does not always
+    // unroll one, and the branch that ends it would be missed on every text.
+    const auto classify = [&](int start) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start));
         const __m128i value = _mm_sub_epi8(x, _mm_set1_epi8('0'));  // a digit's at most 9, unsigned
         const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
@@ -54,7 +55,10 @@ struct WideByteClasses {
         classes.separators |= bits(_mm_cmpeq_epi8(x, separators));
         classes.exponentMarks |= bits(mark);
         classes.blanks |= bits(_mm_cmpeq_epi8(x, blanks));
-    }
+    };
+    classify(0);
+    classify(std::min(16, length - 16));
+    classify(length - 16);
     return classes;
 }
 #else
