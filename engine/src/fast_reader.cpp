@@ -14,8 +14,9 @@
 //                   grammar (ShortTextFails); more digits go on as a medium
 //                   text; the rest to ReadText.
 //   25 to 48 bytes  ReadMediumText (medium_text.h): the fields once, then a
-//                   mantissa of more than 19 significant digits to
-//                   ReadLongMantissa, every other text to ReadText.
+//                   mantissa of more than 19 significant digits valued in
+//                   line as ReadLongMantissa values it (LongMantissaValue),
+//                   every other text to ReadText.
 //   longer          ReadText, and ReadLongRuns once a run reaches 24 digits.
 //
 // Below them: ReadText accumulates as the plain reader does, exactly in an
@@ -343,9 +344,9 @@ constexpr detail::Uint128 TimesTenPlusRounded(detail::Uint128 n, std::uint64_t d
 // one after them only multiplies N by ten, rounded, so they are counted, not
 // read. For the usual lengths, one product then decides the result, with a
 // margin for the plain steps' roundings; elsewhere those steps are taken.
-[[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
-                                              const char* fractionEnd, const char* /*textEnd*/, std::int64_t scale,
-                                              bool negative) {
+[[gnu::always_inline]] inline ReadResult LongMantissaValue(const char* integer, const char* integerEnd,
+                                                         const char* fraction, const char* fractionEnd,
+                                                         std::int64_t scale, bool negative) {
     // Zeros before the digits are rare: passed out of line.
     const SignificantRun run =
         integer != integerEnd && *integer != '0'
@@ -367,6 +368,13 @@ constexpr detail::Uint128 TimesTenPlusRounded(detail::Uint128 n, std::uint64_t d
             return FromRounded(rounded, negative);
     }
     return FinishLongMantissa(leading, hasTwentyFirst, rest, scale, negative);
+}
+
+// The same for the general reader, out of line; the medium front end has
+// its own copy inline.
+[[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
+                                              const char* fractionEnd, std::int64_t scale, bool negative) {
+    return LongMantissaValue(integer, integerEnd, fraction, fractionEnd, scale, negative);
 }
 
 ReadResult ReadLongRuns(std::string_view text, char decimalSeparator);
@@ -405,7 +413,7 @@ ReadResult ReadText(std::string_view text, char decimalSeparator) {
     if (p != end && !ParseExponentToEnd(p, end, exponent)) return kNotANumber;
     if ((integerEnd - integerDigits) + (fractionEnd - fractionDigits) > kDigitsAlwaysExact &&
         SignificantDigits(integerSignificant, integerEnd, fractionSignificant, fractionEnd) > kDigitsAlwaysExact)
-        return ReadLongMantissa(integerSignificant, integerEnd, fractionSignificant, fractionEnd, end,
+        return ReadLongMantissa(integerSignificant, integerEnd, fractionSignificant, fractionEnd,
                                 exponent - (fractionEnd - fractionDigits), negative);
 
     const std::int64_t scale = exponent - (fractionEnd - fractionDigits);
@@ -474,11 +482,15 @@ static_assert(detail::kShortTextMax + 1 >= detail::kMediumTextMin && kDigitsAlwa
     const char* const fraction = base + fields.fractionStart;
     const char* const fractionEnd = base + fields.fractionEnd;
     const bool manyDigits = (integerEnd - integer) + (fractionEnd - fraction) > kDigitsAlwaysExact;
+    // Where the first digit is no zero, every digit is significant: counted
+    // again only after zeros, which are rare.
+    const bool leadingZeros = (integer == integerEnd) | (*integer == '0');
     if (!(fields.placed & manyDigits & (decimalSeparator != ' ')) ||
-        SignificantDigits(integer, integerEnd, fraction, fractionEnd) <= kDigitsAlwaysExact) [[unlikely]]
+        (leadingZeros && SignificantDigits(integer, integerEnd, fraction, fractionEnd) <= kDigitsAlwaysExact))
+        [[unlikely]]
         return ReadText<false>(text, decimalSeparator);
-    return ReadLongMantissa(integer, integerEnd, fraction, fractionEnd, base + length,
-                            fields.exponent - (fractionEnd - fraction), fields.negative);
+    return LongMantissaValue(integer, integerEnd, fraction, fractionEnd,
+                             fields.exponent - (fractionEnd - fraction), fields.negative);
 }
 
 } // namespace

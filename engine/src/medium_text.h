@@ -4,7 +4,9 @@
 // loads within it and its fields found once from the byte masks, as the
 // short front end does, so that a long mantissa goes to its valuation
 // without a second pass over the text. Texts it does not place (blanks,
-// long exponents, few digits) go on to the general reader.
+// long exponents, few digits) go on to the general reader. Blanks need no
+// class of their own: a blank is none of the bytes the syntax passes, so a
+// text with one never follows it here.
 #pragma once
 
 #include <algorithm>
@@ -28,38 +30,34 @@ inline constexpr std::size_t kMediumTextMax = 48;
 
 // Bit i set where byte i of the 48 is of the class; the top 16 bits clear.
 struct WideByteClasses {
-    std::uint64_t digits, separators, exponentMarks, blanks;
+    std::uint64_t digits, separators, exponentMarks;
 };
 
 #if defined(__SSE2__)
+// The classes of the 16 bytes at p + start, at bits start to start + 15.
+[[gnu::always_inline]] inline WideByteClasses ClassifyBlock(const char* p, int start, __m128i separators) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start));
+    const __m128i value = _mm_sub_epi8(x, _mm_set1_epi8('0'));  // a digit's at most 9, unsigned
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+    // 'E' | 0x20 is 'e', and no other byte becomes 'e' (ASCII's case bit).
+    const __m128i mark = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+    const auto bits = [start](__m128i lanes) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(lanes))) << start;
+    };
+    return {bits(digit), bits(_mm_cmpeq_epi8(x, separators)), bits(mark)};
+}
+
 // The text of kMediumTextMin to kMediumTextMax bytes at p, as three blocks
 // of 16 bytes within it: the first, the last, and the second or, in texts
 // of up to 32 bytes, the last again. Where blocks overlap, their bytes have
 // the same classes in both.
 [[gnu::always_inline]] inline WideByteClasses ClassifyMediumText(const char* p, int length, char separator) {
     const __m128i separators = _mm_set1_epi8(separator);
-    const __m128i blanks = _mm_set1_epi8(' ');
-    WideByteClasses classes{};
-    // Written out for each block, not as a loop: the compiler does not always
-    // unroll one, and the branch that ends it would be missed on every text.
-    const auto classify = [&](int start) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start));
-        const __m128i value = _mm_sub_epi8(x, _mm_set1_epi8('0'));  // a digit's at most 9, unsigned
-        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
-        // 'E' | 0x20 is 'e', and no other byte becomes 'e' (ASCII's case bit).
-        const __m128i mark = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
-        const auto bits = [start](__m128i lanes) {
-            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(lanes))) << start;
-        };
-        classes.digits |= bits(digit);
-        classes.separators |= bits(_mm_cmpeq_epi8(x, separators));
-        classes.exponentMarks |= bits(mark);
-        classes.blanks |= bits(_mm_cmpeq_epi8(x, blanks));
-    };
-    classify(0);
-    classify(std::min(16, length - 16));
-    classify(length - 16);
-    return classes;
+    const WideByteClasses first = ClassifyBlock(p, 0, separators);
+    const WideByteClasses second = ClassifyBlock(p, std::min(16, length - 16), separators);
+    const WideByteClasses last = ClassifyBlock(p, length - 16, separators);
+    return {first.digits | second.digits | last.digits, first.separators | second.separators | last.separators,
+            first.exponentMarks | second.exponentMarks | last.exponentMarks};
 }
 #else
 [[gnu::always_inline]] inline WideByteClasses ClassifyMediumText(const char* p, int length, char separator) {
@@ -74,7 +72,7 @@ struct MediumFields {
     int signLength, integerEnd, fractionStart, fractionEnd;
     int exponent;  // its value, where the text has one of up to three digits
     bool negative;
-    bool placed;  // follows the syntax without blanks, and its exponent was read here
+    bool placed;  // follows the syntax (so has no blanks), and its exponent was read here
 };
 
 // The fields of the `length` bytes at p, kMediumTextMin to kMediumTextMax;
@@ -107,7 +105,7 @@ struct MediumFields {
                                                std::min(trailingDigits, kShortExponentDigits));
     const int negation = -static_cast<int>(beforeExponent == '-');
     const int exponent = ((exponentValue ^ negation) - negation) & -hasExponent;
-    const bool placed = followsSyntax & exponentRead & ((classes.blanks & inside) == 0);
+    const bool placed = followsSyntax & exponentRead;
     return {signLength, integerEnd, fractionStart, fractionEnd, exponent, p[0] == '-', placed};
 }
 

@@ -197,7 +197,9 @@ template <class Classes, int kBytes, class ByteAt>
         if (c >= '0' && c <= '9') classes.digits |= bit;
         if (c == separator) classes.separators |= bit;
         if (c == 'e' || c == 'E') classes.exponentMarks |= bit;
-        if (c == ' ') classes.blanks |= bit;
+        if constexpr (requires { classes.blanks; }) {
+            if (c == ' ') classes.blanks |= bit;
+        }
         if constexpr (requires { classes.signs; }) {
             if (c == '+' || c == '-') classes.signs |= bit;
             if (c == '-') classes.minus |= bit;
