@@ -117,7 +117,6 @@ public:
         const std::uint64_t oneToThree = byte(0) | byte(plan.middle) << plan.middleShift | byte(plan.last) << plan.lastShift;
         words_[0] = word(0) | fourToSeven | oneToThree;
         for (int k = 1; k < 3; ++k) words_[k] = word(k);
-        words_[3] = 0;
         // Word 2 is loaded from the eight bytes that end a text of eight and
         // more, and reads zeros for a shorter one.
         end_ = load(2) | ((words_[0] << plan.endShift) & plan.endKeep);
@@ -125,9 +124,6 @@ public:
 
     // The word of bytes 0..7, 8..15 or 16..23.
     std::uint64_t TextWord(int k) const { return words_[k]; }
-
-    // Byte i, for 0 <= i <= 24: the text's, or 0 past it.
-    char Byte(int i) const { return static_cast<char>(words_[i >> 3] >> (8 * (i & 7))); }
 
     // The eight bytes that end the text, its last byte the most significant;
     // zeros stand for those before a text of fewer.
@@ -141,7 +137,7 @@ public:
 private:
     const char* text_;
     std::uintptr_t sixteen_;
-    std::uint64_t words_[4];  // the last one 0, for Byte(24)
+    std::uint64_t words_[3];
     std::uint64_t end_;
 };
 
@@ -474,8 +470,15 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
 // exponent's.)
 [[gnu::always_inline]] inline bool ShortTextFails(const ShortTextWords& text, const ShortFields& fields) {
     const std::uint64_t inside = ~(~std::uint64_t{0} << fields.length);
-    const bool exponentFails = fields.followsSyntax & (fields.exponentDigits > kShortExponentDigits) &
-                               (text.Byte(fields.length - fields.exponentDigits) >= '5');
+    // The exponent's first digit read from the text itself where it has
+    // four and more, else a zero byte (the words would have to be stored on
+    // every text to be indexed); chosen by a mask, not by a branch.
+    const bool longExponent = fields.followsSyntax & (fields.exponentDigits > kShortExponentDigits);
+    const auto fromText = 0 - static_cast<std::uintptr_t>(longExponent);
+    static constexpr char kZero = 0;
+    const auto first = (reinterpret_cast<std::uintptr_t>(text.Data() + (fields.length - fields.exponentDigits)) & fromText) |
+                       (reinterpret_cast<std::uintptr_t>(&kZero) & ~fromText);
+    const bool exponentFails = *reinterpret_cast<const char*>(first) >= '5';
     const std::uint64_t blanks = ShortTextBlanks(text) & inside;
     return (!fields.followsSyntax & (blanks == 0)) | exponentFails | FailsForBlanks(blanks, inside);
 }
