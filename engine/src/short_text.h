@@ -1,11 +1,12 @@
 // The reader's front end for texts of up to 24 bytes, nearly all of those
 // typed or written: the text gathered into words of its own by loads within
-// it, the words classified as two 16-byte vectors, the fields found by
-// counting zeros in the byte masks, both runs of digits valued side by side
-// and the scale applied by one 128-bit product. The value is computed
-// without branches; two branches hand on what it does not read: texts
-// outside its syntax or range (from the fields), and scales or roundings the
-// one product cannot settle (to the extended scaling).
+// it, held in registers, the words classified as two 16-byte vectors, the
+// fields found by counting zeros in the byte masks, both runs of digits
+// valued side by side from sixteen bytes of the text (or of its words, for
+// a shorter one) and the scale applied by one 128-bit product. The value
+// is computed without branches; two branches hand on what it does not read:
+// texts outside its syntax or range (from the fields), and scales or
+// roundings the one product cannot settle (to the extended scaling).
 #pragma once
 
 #include <algorithm>
@@ -44,12 +45,15 @@ inline constexpr std::size_t kShortTextMax = 24;
 // every other text.
 struct ShortTextLoads {
     std::uintptr_t eightFromText, fourFromText, bytesFromText;  // all ones where that width reads the text, else 0
+    std::uintptr_t sixteenFromText;  // all ones where the text has sixteen bytes and more, else 0
     std::uint64_t wordKeep[3];   // all ones, or 0 for a word past the text
     std::uint8_t wordAt[3];      // where word k's eight bytes start
     std::uint8_t wordShift[3];   // the bits loaded before byte 8k, shifted out
     std::uint8_t fourAt, fourShift;      // the second four-byte word's start, and how far up it goes
     std::uint8_t middle, middleShift;    // the middle byte, and how far up it goes
     std::uint8_t last, lastShift;        // the last byte, likewise
+    std::uint8_t endShift;               // how far word 0 goes up to end a text of one to seven bytes
+    std::uint64_t endKeep;               // all ones for such a text, else 0
 };
 
 // Not inline: the table's address is then known without the dynamic linker.
@@ -61,9 +65,10 @@ constexpr auto kShortTextLoads = [] {
         plan.eightFromText = length >= 8 ? all : 0;
         plan.fourFromText = length >= 4 && length < 8 ? all : 0;
         plan.bytesFromText = length >= 1 && length < 4 ? all : 0;
+        plan.sixteenFromText = length >= 16 ? all : 0;
         const int length8 = std::max(length, 8);
         for (int k = 0; k < 3; ++k) {
-            const int at = std::min(8 * k, length8 - 8);
+            const int at = std::min(8 * k, length8 - 8);  // for k = 2 the last eight bytes' start
             const bool pastText = 8 * k - at >= 8;
             plan.wordAt[k] = static_cast<std::uint8_t>(at);
             plan.wordShift[k] = static_cast<std::uint8_t>(pastText ? 0 : 8 * (8 * k - at));
@@ -77,6 +82,8 @@ constexpr auto kShortTextLoads = [] {
         plan.middleShift = static_cast<std::uint8_t>(8 * (length1 / 2));
         plan.last = static_cast<std::uint8_t>(length1 - 1);
         plan.lastShift = static_cast<std::uint8_t>(8 * (length1 - 1));
+        plan.endShift = static_cast<std::uint8_t>(length >= 1 && length < 8 ? 64 - 8 * length : 0);
+        plan.endKeep = length >= 1 && length < 8 ? ~std::uint64_t{0} : 0;
     }
     return plans;
 }();
@@ -89,43 +96,67 @@ inline const char* TextOrZeros(std::string_view text, std::uintptr_t fromText) {
 }
 
 // A text of up to kShortTextMax bytes as words, the first byte the least
-// significant of the first: the text's bytes, zeros after them and in two
-// words before them, for the front end's fixed-size looks at any place
-// near the text, built from loads within the text alone (kShortTextLoads).
+// significant of the first: the text's bytes and zeros after them, built
+// from loads within the text alone (kShortTextLoads), and kept in registers:
+// a store read back by a load of other bounds waits until the store is
+// written to the cache, which held up every text.
 class ShortTextWords {
 public:
-    [[gnu::always_inline]] explicit ShortTextWords(std::string_view text) {
+    [[gnu::always_inline]] explicit ShortTextWords(std::string_view text)
+        : text_(text.data()) {
         const ShortTextLoads& plan = kShortTextLoads[text.size()];
+        sixteen_ = plan.sixteenFromText;
         const char* const eight = TextOrZeros(text, plan.eightFromText);
-        const auto word = [&](int k) {
-            return (LoadLittleEndian64(eight + plan.wordAt[k]) >> plan.wordShift[k]) & plan.wordKeep[k];
-        };
+        const auto load = [&](int k) { return LoadLittleEndian64(eight + plan.wordAt[k]); };
+        const auto word = [&](int k) { return (load(k) >> plan.wordShift[k]) & plan.wordKeep[k]; };
         const char* const four = TextOrZeros(text, plan.fourFromText);
         const std::uint64_t fourToSeven =
             LoadLittleEndian32(four) | std::uint64_t{LoadLittleEndian32(four + plan.fourAt)} << plan.fourShift;
         const char* const few = TextOrZeros(text, plan.bytesFromText);
         const auto byte = [few](int i) { return std::uint64_t{static_cast<unsigned char>(few[i])}; };
         const std::uint64_t oneToThree = byte(0) | byte(plan.middle) << plan.middleShift | byte(plan.last) << plan.lastShift;
-        // The words as bytes in text order, for the looks at any place.
-        // Written once, each store read back only after the fields are found.
-        std::memset(bytes_, 0, kBefore);
-        StoreLittleEndian64(bytes_ + kBefore, word(0) | fourToSeven | oneToThree);
-        for (int k = 1; k < 3; ++k) StoreLittleEndian64(bytes_ + kBefore + 8 * k, word(k));
-        std::memset(bytes_ + kBefore + 24, 0, sizeof bytes_ - kBefore - 24);
+        words_[0] = word(0) | fourToSeven | oneToThree;
+        for (int k = 1; k < 3; ++k) words_[k] = word(k);
+        // Word 2 is loaded from the eight bytes that end a text of eight and
+        // more, and reads zeros for a shorter one.
+        end_ = load(2) | ((words_[0] << plan.endShift) & plan.endKeep);
     }
 
     // The word of bytes 0..7, 8..15 or 16..23.
-    std::uint64_t TextWord(int k) const { return LoadLittleEndian64(bytes_ + kBefore + 8 * k); }
+    std::uint64_t TextWord(int k) const { return words_[k]; }
 
-    // The bytes in text order, readable from kBefore bytes before to 8 after
-    // the 24th.
-    const char* Bytes() const { return bytes_ + kBefore; }
+    // The eight bytes that end the text, its last byte the most significant;
+    // zeros stand for those before a text of fewer.
+    std::uint64_t EndWord() const { return end_; }
+
+    const char* Data() const { return text_; }
+
+    // All ones where the text has sixteen bytes and more, else 0.
+    std::uintptr_t Sixteen() const { return sixteen_; }
+
+private:
+    const char* text_;
+    std::uintptr_t sixteen_;
+    std::uint64_t words_[3];
+    std::uint64_t end_;
+};
+
+// The same words as bytes in text order, with zeros in two words before
+// them and one after, for looks at any place near the text on processors
+// without SSE2, which take the words one byte or word at a time.
+class ShortTextBytes {
+public:
+    [[gnu::always_inline]] explicit ShortTextBytes(const ShortTextWords& words) {
+        std::memset(bytes_, 0, kBefore);
+        for (int k = 0; k < 3; ++k) StoreLittleEndian64(bytes_ + kBefore + 8 * k, words.TextWord(k));
+        std::memset(bytes_ + kBefore + 24, 0, sizeof bytes_ - kBefore - 24);
+    }
 
     // Byte i, for -16 <= i < 32: the text's, or 0 outside it.
-    char Byte(int i) const { return Bytes()[i]; }
+    char Byte(int i) const { return bytes_[kBefore + i]; }
 
     // The eight bytes from `start` on, for -16 <= start <= 24, as one word.
-    std::uint64_t Word(int start) const { return LoadLittleEndian64(Bytes() + start); }
+    std::uint64_t Word(int start) const { return LoadLittleEndian64(bytes_ + kBefore + start); }
 
 private:
     static constexpr int kBefore = 16;
@@ -216,11 +247,13 @@ inline std::uint32_t ShortTextBlanks(const ShortTextWords& text) {
     return ThirtyTwoBitMask(_mm_cmpeq_epi8(low, blanks), _mm_cmpeq_epi8(high, blanks));
 }
 #else
-[[gnu::always_inline]] inline ByteClasses ClassifyShortText(const ShortTextWords& text, int length, char separator) {
+[[gnu::always_inline]] inline ByteClasses ClassifyShortText(const ShortTextWords& words, int length, char separator) {
+    const ShortTextBytes text(words);
     return ClassifyByteByByte<ByteClasses, kShortTextMax>([&text](int i) { return text.Byte(i); }, length, separator);
 }
 
-inline std::uint32_t ShortTextBlanks(const ShortTextWords& text) {
+inline std::uint32_t ShortTextBlanks(const ShortTextWords& words) {
+    const ShortTextBytes text(words);
     return ClassifyByteByByte<ByteClasses, kShortTextMax>([&text](int i) { return text.Byte(i); },
                                                           static_cast<int>(kShortTextMax), '.')
         .blanks;
@@ -230,19 +263,46 @@ inline std::uint32_t ShortTextBlanks(const ShortTextWords& text) {
 inline constexpr std::uint64_t kAsciiZeroBytes = 0x3030303030303030;
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// Sixteen zero bytes, then sixteen of all ones: the sixteen from k on keep
-// the top k bytes of a vector.
-alignas(32) inline constexpr unsigned char kKeepTopBytes[32] = {
+// Sixteen zero bytes, sixteen of all ones and sixteen zero bytes: the
+// sixteen from 16 - k on keep the lanes from k on, those from 32 - k on the
+// lanes below k.
+alignas(64) inline constexpr unsigned char kLaneRanges[48] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
 
 // The values 0..9 of the `count` digits (at most 16) ending at byte `end`,
-// in the top bytes of a vector; the bytes before the digits become 0.
-[[gnu::always_inline]] inline __m128i RunDigitValues(const ShortTextWords& text, int end, int count) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Bytes() + end - 16));
-    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepTopBytes + count));
+// in a vector of the sixteen bytes from max(end - 16, 0) on, the other
+// lanes 0; their value comes out times 10^shift, shift the lanes after the
+// last digit. The bytes are read from base, the text where it has sixteen
+// bytes and more, else sixteen zero bytes with fromWords ORed in: the
+// text's first two words, which then hold all of it.
+[[gnu::always_inline]] inline __m128i RunDigitValues(const char* base, __m128i fromWords, int end, int count,
+                                                     int& shift) {
+    const auto start = static_cast<std::ptrdiff_t>(std::max(end - 16, 0));
+    const __m128i bytes =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + start)), fromWords);
+    const std::ptrdiff_t last = end - start;  // the digits are lanes last - count .. last - 1
+    const __m128i keep =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneRanges + 16 - last + count)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneRanges + 32 - last)));
+    shift = static_cast<int>(16 - last);
     return _mm_and_si128(_mm_xor_si128(bytes, _mm_set1_epi8('0')), keep);
 }
+
+// The inverses of 5^k modulo 2^64, k = 0..16: v × 10^k divided by 10^k
+// exactly as (v × 10^k >> k) × that inverse, modulo 2^64.
+inline constexpr auto kInversesOfPowersOfFive = [] {
+    std::array<std::uint64_t, 17> inverses{};
+    std::uint64_t power = 1;
+    for (auto& inverse : inverses) {
+        std::uint64_t x = power;  // correct to 3 bits, as every odd number is its own inverse modulo 8
+        for (int i = 0; i < 5; ++i) x *= 2 - power * x;  // each step doubles the correct bits
+        inverse = x;
+        power *= 5;
+    }
+    return inverses;
+}();
 
 // Sixteen digit values, the first the most significant, as pairs in 16-bit
 // lanes: d0 + 256 d1 times 1 + 2560 is d0 + 256 (10 d0 + d1) modulo 2^16
@@ -261,16 +321,29 @@ inline __m128i DigitPairs(__m128i values) {
 [[gnu::always_inline]] inline void TwoRunValues(const ShortTextWords& text, int firstEnd, int firstCount,
                                                 int secondEnd, int secondCount, std::uint64_t& first,
                                                 std::uint64_t& second) {
+    // The text where it has sixteen bytes and more, else sixteen zero bytes
+    // (where every run ends before byte 16, so that start is 0).
+    const std::uintptr_t sixteen = text.Sixteen();
+    const char* const base = reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(text.Data()) & sixteen) |
+                                                           (reinterpret_cast<std::uintptr_t>(kLaneRanges) & ~sixteen));
+    const __m128i fromWords =
+        _mm_andnot_si128(_mm_set1_epi64x(static_cast<long long>(sixteen)),
+                         _mm_set_epi64x(static_cast<long long>(text.TextWord(1)), static_cast<long long>(text.TextWord(0))));
+    int firstShift, secondShift;
+    const __m128i firstValues = RunDigitValues(base, fromWords, firstEnd, firstCount, firstShift);
+    const __m128i secondValues = RunDigitValues(base, fromWords, secondEnd, secondCount, secondShift);
     const __m128i hundredAndOne = _mm_set1_epi32(100 | (1 << 16));
-    const __m128i fours = _mm_packs_epi32(
-        _mm_madd_epi16(DigitPairs(RunDigitValues(text, firstEnd, firstCount)), hundredAndOne),
-        _mm_madd_epi16(DigitPairs(RunDigitValues(text, secondEnd, secondCount)), hundredAndOne));
+    const __m128i fours = _mm_packs_epi32(_mm_madd_epi16(DigitPairs(firstValues), hundredAndOne),
+                                          _mm_madd_epi16(DigitPairs(secondValues), hundredAndOne));
     // Each run's two eight-digit halves in the 32-bit lanes of a 64-bit
     // one, the first in the low lane: joined as first × 10^8 + second.
     const __m128i eights = _mm_madd_epi16(fours, _mm_set1_epi32(10000 | (1 << 16)));
     const __m128i runs = _mm_add_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(100000000)), _mm_srli_epi64(eights, 32));
-    first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(runs));
-    second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(runs, runs)));
+    const auto exactly = [](std::uint64_t scaled, int shift) {
+        return (scaled >> shift) * kInversesOfPowersOfFive[static_cast<std::size_t>(shift)];
+    };
+    first = exactly(static_cast<std::uint64_t>(_mm_cvtsi128_si64(runs)), firstShift);
+    second = exactly(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(runs, runs))), secondShift);
 }
 #else
 // kTopBytes[k + 8] keeps the top k bytes of a word, none for k <= 0 and all
@@ -283,7 +356,7 @@ inline constexpr auto kTopBytes = [] {
 
 // The value of the `count` digits (at most 16) ending at byte `end`, from
 // the two words before it; the bytes before the digits count for nothing.
-[[gnu::always_inline]] inline std::uint64_t RunValue(const ShortTextWords& text, int end, int count) {
+[[gnu::always_inline]] inline std::uint64_t RunValue(const ShortTextBytes& text, int end, int count) {
     const auto index = [](int k) { return static_cast<std::size_t>(k + 8); };
     const std::uint64_t last = (text.Word(end - 8) ^ kAsciiZeroBytes) & kTopBytes[index(count)];
     const std::uint64_t first = (text.Word(end - 16) ^ kAsciiZeroBytes) & kTopBytes[index(count - 8)];
@@ -293,8 +366,9 @@ inline constexpr auto kTopBytes = [] {
 [[gnu::always_inline]] inline void TwoRunValues(const ShortTextWords& text, int firstEnd, int firstCount,
                                                 int secondEnd, int secondCount, std::uint64_t& first,
                                                 std::uint64_t& second) {
-    first = RunValue(text, firstEnd, firstCount);
-    second = RunValue(text, secondEnd, secondCount);
+    const ShortTextBytes bytes(text);
+    first = RunValue(bytes, firstEnd, firstCount);
+    second = RunValue(bytes, secondEnd, secondCount);
 }
 #endif
 
@@ -351,7 +425,7 @@ struct ShortFields {
     const int exponentStart = fractionEnd + hasMark + exponentSign;
     const int exponentEnd = NextSetBit(nonDigits, exponentStart);  // without a mark fractionEnd again
     const int exponentDigits = length - exponentStart;
-    const int exponentValue = ThreeDigitsValue(text.Word(length - 8) ^ kAsciiZeroBytes,
+    const int exponentValue = ThreeDigitsValue(text.EndWord() ^ kAsciiZeroBytes,
                                                std::min(exponentDigits, kShortExponentDigits));
     // Negated by a mask, not by a branch.
     const int negation = -(exponentSign & at(classes.minus, fractionEnd + 1));
@@ -396,8 +470,15 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
 // exponent's.)
 [[gnu::always_inline]] inline bool ShortTextFails(const ShortTextWords& text, const ShortFields& fields) {
     const std::uint64_t inside = ~(~std::uint64_t{0} << fields.length);
-    const bool exponentFails = fields.followsSyntax & (fields.exponentDigits > kShortExponentDigits) &
-                               (text.Byte(fields.length - fields.exponentDigits) >= '5');
+    // The exponent's first digit read from the text itself where it has
+    // four and more, else a zero byte (the words would have to be stored on
+    // every text to be indexed); chosen by a mask, not by a branch.
+    const bool longExponent = fields.followsSyntax & (fields.exponentDigits > kShortExponentDigits);
+    const auto fromText = 0 - static_cast<std::uintptr_t>(longExponent);
+    static constexpr char kZero = 0;
+    const auto first = (reinterpret_cast<std::uintptr_t>(text.Data() + (fields.length - fields.exponentDigits)) & fromText) |
+                       (reinterpret_cast<std::uintptr_t>(&kZero) & ~fromText);
+    const bool exponentFails = *reinterpret_cast<const char*>(first) >= '5';
     const std::uint64_t blanks = ShortTextBlanks(text) & inside;
     return (!fields.followsSyntax & (blanks == 0)) | exponentFails | FailsForBlanks(blanks, inside);
 }
@@ -452,7 +533,8 @@ inline ScaledShort ScaleShortMantissa(std::uint64_t n, int scale) {
     const bool nearMidpoint =
         NearMidpoint(significand, reader::kShortMantissaWindow.below, reader::kShortMantissaWindow.above);
     const bool decided = !nearMidpoint & normal;
-    return {RoundExtendedToDouble(significand, exponent), decided};
+    // Where decided, significand lies off every midpoint: no tie to break.
+    return {RoundOffMidpointToDouble(significand, exponent), decided};
 }
 
 } // namespace dentaku::detail

@@ -1,7 +1,7 @@
 // Integer steps shared by the software extended type and the engine's
 // integer shortcuts, which round exactly as the extended operations do: the
-// one rounding to nearest with ties to even (RoundsUp), to the extended
-// format's 64 bits (RoundSignificand) and from them to a double's 53
+// one rounding to nearest with ties to even to the extended format's 64
+// bits (RoundsUp, RoundSignificand) and from them to a double's 53
 // (RoundedTo53Bits), written once here for every caller.
 #pragma once
 
@@ -12,21 +12,15 @@
 
 namespace dentaku::detail {
 
-// Whether a value kept with rest below it (rest as a fraction of
-// 2^kRestBits of the kept value's last unit) rounds up: nearest, ties to
-// even. That is exactly where rest + (kept & 1) exceeds a half, so where
-// adding a half less one and the last bit to rest carries out of its bits:
-// one addition and its carry, no branch, as on varied values the outcome
-// cannot be predicted. Below 64 bits the carry lands on bit kRestBits.
-template <int kRestBits = 64>
+// Whether a value kept with rest below it (rest as a fraction of 2^64 of
+// the kept value's last unit) rounds up: nearest, ties to even. That is
+// exactly where rest + (kept & 1) exceeds a half, so where adding a half
+// less one and the last bit to rest carries out of its 64 bits: one addition
+// and its carry, no branch, as on varied values the outcome cannot be
+// predicted.
 constexpr std::uint64_t RoundsUp(std::uint64_t kept, std::uint64_t rest) {
-    constexpr std::uint64_t kHalfLessOne = (std::uint64_t{1} << (kRestBits - 1)) - 1;
-    if constexpr (kRestBits == 64) {
-        return static_cast<std::uint64_t>(rest + (kHalfLessOne + (kept & 1)) < rest);
-    } else {
-        static_assert(kRestBits > 0 && kRestBits < 64);
-        return (rest + kHalfLessOne + (kept & 1)) >> kRestBits;
-    }
+    constexpr std::uint64_t kHalfLessOne = (std::uint64_t{1} << 63) - 1;
+    return static_cast<std::uint64_t>(rest + (kHalfLessOne + (kept & 1)) < rest);
 }
 
 // The one rounding of a value kept with rest below it, as RoundsUp reads
@@ -44,30 +38,43 @@ constexpr RoundedSignificand RoundSignificand(std::uint64_t kept, std::uint64_t 
     return {kept | (static_cast<std::uint64_t>(carried) << 63), carried};
 }
 
-// The one rounding from 64 significant bits to a double's 53, nearest with
-// ties to even: the 11 low bits dropped, the kept ones rounded up where
-// RoundsUp says so. A significand with its top bit set gives 2^52..2^53,
-// 2^53 where it rounds up out of them.
-constexpr std::uint64_t RoundedTo53Bits(std::uint64_t significand) {
-    const std::uint64_t kept = significand >> 11;
-    return kept + RoundsUp<11>(kept, significand & 0x7ff);
+// The one rounding from 64 significant bits to a double's 53, to nearest:
+// half a kept unit added and the 11 low bits dropped, by two shifts with
+// the half between them, so that nothing carries out of 64 bits. Only a
+// tie, 0x400 in the 11 bits, depends on tieUp: 1 rounds it up, 0 down (one
+// taken off first, which moves nothing else across the half). Ties to even
+// are tieUp = TieUpToEven(significand); an estimate that is known to lie off
+// every midpoint (NearMidpoint false) meets no tie, and passes 1, the
+// cheapest. A significand of at least 1; with its top bit set it gives
+// 2^52..2^53, 2^53 where it rounds up out of them.
+constexpr std::uint64_t RoundedTo53Bits(std::uint64_t significand, std::uint64_t tieUp) {
+    return (((significand - 1 + tieUp) >> 10) + 1) >> 1;
 }
+
+// The tie's direction for ties to even: up where the last kept bit is 1.
+constexpr std::uint64_t TieUpToEven(std::uint64_t significand) { return (significand >> 11) & 1; }
 
 // The bits of the double nearest significand × 2^exponent, the significand's
 // top bit set, where that double is normal (or infinity, reached by a carry
 // from the largest). The 53 bits' top one lands on the exponent field, as
 // does a carry to 2^53: both move the exponent on by themselves. Bitwise, as
 // the dropped bits are as varied as the values: a branch on them would be
-// mispredicted on every other one.
-constexpr std::uint64_t NormalDoubleBits(std::uint64_t significand, int exponent) {
+// mispredicted on every other one. tieUp as RoundedTo53Bits takes it.
+constexpr std::uint64_t NormalDoubleBits(std::uint64_t significand, int exponent, std::uint64_t tieUp) {
     const auto biasedLessOne = static_cast<std::uint64_t>(exponent + 63 + 1023 - 1);
-    return (biasedLessOne << 52) + RoundedTo53Bits(significand);
+    return (biasedLessOne << 52) + RoundedTo53Bits(significand, tieUp);
 }
 
 // The same as a double: the extended value significand × 2^exponent rounded
 // as the conversion rounds it, for the engine's shortcuts in integers.
 constexpr double RoundExtendedToDouble(std::uint64_t significand, int exponent) {
-    return std::bit_cast<double>(NormalDoubleBits(significand, exponent));
+    return std::bit_cast<double>(NormalDoubleBits(significand, exponent, TieUpToEven(significand)));
+}
+
+// The same for a significand known to lie off every midpoint between
+// doubles (NearMidpoint false for a window around it): no tie to break.
+constexpr double RoundOffMidpointToDouble(std::uint64_t significand, int exponent) {
+    return std::bit_cast<double>(NormalDoubleBits(significand, exponent, 1));
 }
 
 // For a value known only to lie near significand (top bit set): whether a
@@ -85,7 +92,8 @@ constexpr bool NearMidpoint(std::uint64_t significand, std::uint64_t below, std:
 // doubles, infinity beyond them. The format's one round-and-pack.
 constexpr std::uint64_t DoubleBits(std::uint64_t significand, int exponent) {
     const int biased = exponent + 63 + 1023;  // the double's biased exponent, were it normal
-    if (static_cast<unsigned>(biased - 1) < 0x7fe) [[likely]] return NormalDoubleBits(significand, exponent);
+    if (static_cast<unsigned>(biased - 1) < 0x7fe) [[likely]]
+        return NormalDoubleBits(significand, exponent, TieUpToEven(significand));
     if (biased >= 0x7ff) return std::uint64_t{0x7ff} << 52;
     // Onto the subnormals' grid, 2^-1074: shifted down, the bits shifted out
     // kept as one sticky bit, far below the half that decides. The exponent
@@ -94,7 +102,7 @@ constexpr std::uint64_t DoubleBits(std::uint64_t significand, int exponent) {
     const std::uint64_t onGrid = shift >= 64 ? 1
                                              : (significand >> shift) |
                                                    static_cast<std::uint64_t>((significand << (64 - shift)) != 0);
-    return RoundedTo53Bits(onGrid);
+    return RoundedTo53Bits(onGrid, TieUpToEven(onGrid));
 }
 
 // An integer v < 2^127 rounded to 64 significant bits, nearest with ties to
