@@ -476,7 +476,9 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     const bool longExponent = fields.followsSyntax & (fields.exponentDigits > kShortExponentDigits);
     const auto fromText = 0 - static_cast<std::uintptr_t>(longExponent);
     static constexpr char kZero = 0;
-    const auto first = (reinterpret_cast<std::uintptr_t>(text.Data() + (fields.length - fields.exponentDigits)) & fromText) |
+    // The offset is cleared too, so that no pointer past the text is formed.
+    const std::ptrdiff_t offset = (fields.length - fields.exponentDigits) & static_cast<std::ptrdiff_t>(fromText);
+    const auto first = (reinterpret_cast<std::uintptr_t>(text.Data() + offset) & fromText) |
                        (reinterpret_cast<std::uintptr_t>(&kZero) & ~fromText);
     const bool exponentFails = *reinterpret_cast<const char*>(first) >= '5';
     const std::uint64_t blanks = ShortTextBlanks(text) & inside;
