@@ -370,8 +370,8 @@ constexpr detail::Uint128 TimesTenPlusRounded(detail::Uint128 n, std::uint64_t d
     return FinishLongMantissa(leading, hasTwentyFirst, rest, scale, negative);
 }
 
-// The same for the general reader, out of line; the medium front end has
-// its own copy inline.
+// The same, out of line, for the general reader; the medium front end
+// takes it inline.
 [[gnu::noinline]] ReadResult ReadLongMantissa(const char* integer, const char* integerEnd, const char* fraction,
                                               const char* fractionEnd, std::int64_t scale, bool negative) {
     return LongMantissaValue(integer, integerEnd, fraction, fractionEnd, scale, negative);

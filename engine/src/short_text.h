@@ -88,11 +88,17 @@ constexpr auto kShortTextLoads = [] {
     return plans;
 }();
 
+// first where the mask is all ones, else otherwise: a pointer chosen
+// without a branch, which on shuffled texts would be missed.
+inline const char* ChosenByMask(const char* first, const char* otherwise, std::uintptr_t mask) {
+    return reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(first) & mask) |
+                                         (reinterpret_cast<std::uintptr_t>(otherwise) & ~mask));
+}
+
 // The text's bytes where the mask is all ones, else eight zero bytes.
 inline const char* TextOrZeros(std::string_view text, std::uintptr_t fromText) {
     static constexpr char kZeros[8] = {};
-    return reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(text.data()) & fromText) |
-                                         (reinterpret_cast<std::uintptr_t>(kZeros) & ~fromText));
+    return ChosenByMask(text.data(), kZeros, fromText);
 }
 
 // A text of up to kShortTextMax bytes as words, the first byte the least
@@ -324,8 +330,7 @@ inline __m128i DigitPairs(__m128i values) {
     // The text where it has sixteen bytes and more, else sixteen zero bytes
     // (where every run ends before byte 16, so that start is 0).
     const std::uintptr_t sixteen = text.Sixteen();
-    const char* const base = reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(text.Data()) & sixteen) |
-                                                           (reinterpret_cast<std::uintptr_t>(kLaneRanges) & ~sixteen));
+    const char* const base = ChosenByMask(text.Data(), reinterpret_cast<const char*>(kLaneRanges), sixteen);
     const __m128i fromWords =
         _mm_andnot_si128(_mm_set1_epi64x(static_cast<long long>(sixteen)),
                          _mm_set_epi64x(static_cast<long long>(text.TextWord(1)), static_cast<long long>(text.TextWord(0))));
@@ -478,9 +483,7 @@ inline bool FailsForBlanks(std::uint64_t blanks, std::uint64_t inside) {
     static constexpr char kZero = 0;
     // The offset is cleared too, so that no pointer past the text is formed.
     const std::ptrdiff_t offset = (fields.length - fields.exponentDigits) & static_cast<std::ptrdiff_t>(fromText);
-    const auto first = (reinterpret_cast<std::uintptr_t>(text.Data() + offset) & fromText) |
-                       (reinterpret_cast<std::uintptr_t>(&kZero) & ~fromText);
-    const bool exponentFails = *reinterpret_cast<const char*>(first) >= '5';
+    const bool exponentFails = *ChosenByMask(text.Data() + offset, &kZero, fromText) >= '5';
     const std::uint64_t blanks = ShortTextBlanks(text) & inside;
     return (!fields.followsSyntax & (blanks == 0)) | exponentFails | FailsForBlanks(blanks, inside);
 }
